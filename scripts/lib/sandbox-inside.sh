@@ -1,0 +1,50 @@
+# Runs as process 1 of the sandbox (see scripts/sandbox).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+with_x=0
+while (($#)); do
+  case "$1" in
+    --x) with_x=1; shift ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+done
+
+ip link set lo up
+ip link set lo multicast on
+# The kernel here has no dummy links: a veth pair whose far end stays unused
+# serves as the one network interface of this host.
+ip link add d0 type veth peer name d1
+ip addr add 10.213.7.1/24 dev d0
+ip link set d1 up
+ip link set d0 up
+ip route add default dev d0
+ip route add 224.0.0.0/4 dev d0 2>/dev/null || true
+
+# A fresh sysfs shows this namespace's own interfaces.
+mount -t sysfs sysfs /sys
+mount -t tmpfs -o mode=1777 tmpfs /tmp
+mkdir -p /tmp/.X11-unix /tmp/home /tmp/stubs
+chmod 1777 /tmp/.X11-unix
+
+source "$here/stage-host.sh"
+stage_host_files /tmp/home /tmp/stubs
+
+export HOME=/tmp/home
+export PATH="/tmp/stubs:$PATH"
+export ORVANTA_SANDBOX=1
+export ORVANTA_SHUTDOWN_LOG=/tmp/shutdown.log
+export XDG_RUNTIME_DIR=/tmp/home/run
+mkdir -p "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
+
+if ((with_x)); then
+  Xvfb :0 -screen 0 1280x720x24 -nolisten tcp >/tmp/xvfb.log 2>&1 &
+  for _ in $(seq 100); do [ -e /tmp/.X11-unix/X0 ] && break; sleep 0.05; done
+  export DISPLAY=:0
+fi
+
+set +e
+"$@"
+rc=$?
+exit $rc

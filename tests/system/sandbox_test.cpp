@@ -1,0 +1,3 @@
+#include "sandbox.h"
+
+TEST(Sandbox, SystemTestsRunInsideIt) { REQUIRE_SANDBOX(); }
