@@ -1,0 +1,5 @@
+#include "app/tfrmmain.h"
+
+// Not built yet.
+void Tfrmmain::read_configuration() {}
+bool Tfrmmain::write_configuration() { return true; }

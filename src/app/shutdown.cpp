@@ -1,0 +1,5 @@
+#include "app/tfrmmain.h"
+
+// Not built yet.
+void Tfrmmain::cmdshutdownClick(QObject*) {}
+void Tfrmmain::MenushutdownClick(QObject*) {}

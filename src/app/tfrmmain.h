@@ -1,0 +1,252 @@
+#pragma once
+// The main window. It owns all run-time state of the program: the
+// configuration, the seat table, the network components, the timers, the
+// caption strings that double as button states and this run's identity.
+// Its methods are defined in the module files they belong to:
+//   app/startup.cpp      creation, showing, closing, the log
+//   app/config_io.cpp    reading and writing "config.json"
+//   app/processes.cpp    RunProg, StopProg, KillProg, PDelay, OpenHelpFile
+//   app/presence.cpp     seat table, announcements, online count, seat files
+//   app/roles.cpp        role layout, debug view, resizing, dragging
+//   app/settings.cpp     the settings dialog's opening and confirmation
+//   app/shutdown.cpp     remote shut-down
+//   net/messages.cpp     sending control messages
+//   net/receiver.cpp     the datagram handler and its dispatch
+//   net/pictures.cpp     monitoring pictures
+//   media/demonstration.cpp  demonstrating and watching
+//   media/recording.cpp  sound recording and the elapsed-time clock
+//   media/help.cpp       help document and recordings folder
+//   ui/mainwindow_ui.cpp the window's controls as designed
+//   ui/tiles.cpp         the seat tiles
+#include "app/context.h"
+#include "core/json_document.h"
+#include "core/seat_table.h"
+#include "platform/process.h"
+#include "ui/widgets.h"
+
+#include <QByteArray>
+#include <QIcon>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QAudioSource;
+class QFrame;
+class QHBoxLayout;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QScrollArea;
+class QSplitter;
+class QTimer;
+class QToolButton;
+class UdpServer;
+class UdpClient;
+struct RecordingState;
+
+class Tfrmmain : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tfrmmain(MainContext context, QWidget* parent = nullptr);
+    ~Tfrmmain() override;
+
+    MainContext context;
+
+    // ---- controls (as designed) --------------------------------------------
+    QWidget* Layouttop = nullptr;
+    ImageBox* Image1 = nullptr;
+    QToolButton* lblclass = nullptr;
+    QToolButton* cmdmyname = nullptr;
+    ImageBox* Imagebase = nullptr;
+    QToolButton* cmdonline = nullptr;
+    QWidget* Paneltools = nullptr;
+    QFrame* Line1 = nullptr;
+    QToolButton* cmdencoder = nullptr;
+    QToolButton* cmdplay = nullptr;
+    QToolButton* cmdshutdown = nullptr;
+    QToolButton* cmdrecord = nullptr;
+    QToolButton* cmdmedia = nullptr;
+    QToolButton* cmdmonitor = nullptr;
+    QToolButton* cmdhelp = nullptr;
+    QToolButton* cmdexit = nullptr;
+    QToolButton* cmdsavescreen = nullptr;
+    QSplitter* body = nullptr;          // holds Panelmain above Memodebug
+    QWidget* Splitter1 = nullptr;       // the handle between them
+    QPlainTextEdit* Memodebug = nullptr;
+    QWidget* Panelmain = nullptr;
+    QScrollArea* ScrollBox1 = nullptr;
+    QWidget* ScrollBox1Content = nullptr;   // the tiles are its children, in seat order
+    QWidget* Paneldebug = nullptr;
+    QListWidget* lbip = nullptr;
+    QListWidget* lbstname = nullptr;
+    QListWidget* lbonline = nullptr;
+    QPlainTextEdit* Memotemp = nullptr;
+    QListWidget* lbteacher = nullptr;
+    ImageBox* ImageViewer1 = nullptr;
+    ImageBox* Image2 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* Menutitle = nullptr;
+    QAction* MenuItem4 = nullptr;
+    QAction* Menushutdown = nullptr;
+    QAction* Menubroad = nullptr;
+    QWidget* PopupMenu1_component = nullptr;   // the control the menu was last opened on
+    QTimer* Timeronline = nullptr;
+    QTimer* Timermp3 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QString StyleBook1;                  // the style sheet of the main window and the settings dialog
+    QList<QIcon> ImageList1;             // the 13 icons
+    UdpServer* IdUDPServer1 = nullptr;
+    UdpClient* IdUDPClient1 = nullptr;
+
+    // ---- run-time state ------------------------------------------------------
+    QString runExe;
+    QString DLCMDSTR;
+    int control_port = 9022;
+    QString encode_mp4_str;
+    QString recordstr;
+    QString recording;
+    QString playstr;
+    QString playing;
+    QString encoding;
+    QString encodestr;
+    QString myguid;
+    bool iddebug = false;
+    bool idteacher = false;
+    bool idrecordmp4 = false;
+    QString myname;
+    QString classname;
+    std::optional<JsonValue> jcfg;
+    bool jip = false;                    // start-up read an "ip" array
+    QString tempwavfile;
+    QString tempmp3file;
+    QString jsonfile;
+    int onlinemini = 6;
+    int totalnumber = 0;
+    int linenumber = 0;
+    bool IsDrag = false;
+    bool isRecording = false;
+    bool isMp4Recording = false;
+    bool isplaying = false;
+    QString mp4folder;
+    SeatTable seats;                     // mirrored in lbip, lbstname, lbonline, lbteacher
+    std::unique_ptr<RecordingState> FMicrophone;   // the audio capture of a running recording
+
+    // ---- start-up, showing, closing (app/startup.cpp) ------------------------
+    void FormCreate(QObject* Sender);
+    void FormShow(QObject* Sender);
+    void FormClose(QObject* Sender);
+    void cmdexitClick(QObject* Sender);
+    QString new_guid_text();
+    // The executable's folder, ending with the path delimiter.
+    QString program_folder() const;
+    // Appends one whole line to the diagnostic log.
+    void log(const QString& line);
+    // The same, after the local date and time (short date, a blank, long time).
+    void log_stamped(const QString& line);
+    QString date_time_text() const;
+    // "yyyy-mm-dd_HH-MM-ss" of the current time, for recording names.
+    QString file_time_stamp() const;
+
+    // ---- configuration (app/config_io.cpp) -----------------------------------
+    void read_configuration();
+    // Writes `jcfg` to `jsonfile`; false (with a message box) when it could not.
+    bool write_configuration();
+
+    // ---- external programs (app/processes.cpp) -------------------------------
+    void RunProg(const QString& prog, ProgRole role = ProgRole::Other);
+    void StopProg(const QString& p, ProgRole role = ProgRole::Any);
+    void KillProg(const QString& p, ProgRole role = ProgRole::Any);
+    void PDelay(int ms);
+    void OpenHelpFile(const QString& docs);
+
+    // ---- seat table and presence (app/presence.cpp) --------------------------
+    void online(QObject* Sender);
+    void cal_online();
+    void online_action(const QString& peer, const QString& name);
+    void offline_action(const QString& peer, const QString& guid);
+    void teacher_update(const QString& peer);
+    void load_seat_files();
+    void save_seat_files();
+    // Shows `seats` in the four list boxes.
+    void mirror_seat_lists();
+
+    // ---- role layout and debug view (app/roles.cpp) --------------------------
+    void updateconfig(QObject* Sender);
+    void set_cmd_enabled(bool id);
+    void FormResize(QObject* Sender);
+    void Image1Click(QObject* Sender);
+    void cmdonlineClick(QObject* Sender);
+    void FormMouseDown(QObject* Sender, Qt::MouseButtons buttons, int X, int Y);
+    void FormMouseMove(QObject* Sender, int X, int Y);
+    void FormMouseUp(QObject* Sender, Qt::MouseButton button, int X, int Y);
+
+    // ---- seat tiles (ui/tiles.cpp) -------------------------------------------
+    void cmdresetlocationClick(QObject* Sender);
+    void clear_scrollbox_images();
+    void set_image_online(int i, bool idonline);
+    void PopupMenu1Popup(QObject* Sender);
+    QList<ImageBox*> tiles() const;
+
+    // ---- settings (app/settings.cpp) -----------------------------------------
+    void lblclassClick(QObject* Sender);
+    void processcfgok(QObject* Sender);
+
+    // ---- remote shut-down (app/shutdown.cpp) ---------------------------------
+    void cmdshutdownClick(QObject* Sender);
+    void MenushutdownClick(QObject* Sender);
+
+    // ---- control messages (net/messages.cpp) ---------------------------------
+    void sendcmdudp(const QString& ip, const QString& str);
+    void offline(QObject* Sender);
+    void sendbroading();
+    void Timer1Timer(QObject* Sender);
+    // Opens the UDP server on the control port; false when it could not.
+    bool activate_udp_server();
+
+    // ---- datagram handler (net/receiver.cpp) ---------------------------------
+    void IdUDPServer1UDPRead(const QByteArray& AData, const QString& peer);
+
+    // ---- monitoring pictures (net/pictures.cpp) ------------------------------
+    void cmdmonitorClick(QObject* Sender);
+    void cmdsavescreenClick(QObject* Sender);
+    void sendpic_udp(QImage& bmp);
+    void show_picture(const QByteArray& AData, const QString& peer);
+
+    // ---- demonstration and watching (media/demonstration.cpp) ----------------
+    void cmdplayClick(QObject* Sender);
+
+    // ---- sound recording (media/recording.cpp) -------------------------------
+    void cmdrecordClick(QObject* Sender);
+    void mp3recordbegin(const QString& mp3file);
+    void mp3recordend();
+    void Timermp3Timer(QObject* Sender);
+
+    // ---- help and recordings folder (media/help.cpp) -------------------------
+    void cmdhelpClick(QObject* Sender);
+    void cmdmediaClick(QObject* Sender);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    void build_design();        // ui/mainwindow_ui.cpp
+    void bind_events();         // ui/mainwindow_ui.cpp
+    bool shown_once_ = false;
+    bool closed_ = false;
+};
+
+// The application's windows, created in this order at start-up.
+class Tfrmclass;
+class Tfrmconfirm;
+extern Tfrmmain* frmmain;
+extern Tfrmclass* frmclass;
+extern Tfrmconfirm* frmconfirm;

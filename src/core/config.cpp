@@ -1,0 +1,3 @@
+#include "core/config.h"
+
+// Not built yet.

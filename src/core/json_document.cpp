@@ -1,0 +1,3 @@
+#include "core/json_document.h"
+
+// Not built yet.

@@ -1,0 +1,52 @@
+#pragma once
+// The JSON document of the configuration file and of control messages.
+//
+// Unlike common JSON libraries it keeps what other machines and the stored
+// file rely on: object members stay in the order read or appended, a key may
+// occur more than once (lookups take the first), and numbers keep the exact
+// characters they were written with.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct JsonValue {
+    enum class Kind { Null, False, True, Number, String, Array, Object };
+
+    Kind kind = Kind::Null;
+    std::string text;                                        // Number: as written; String: decoded UTF-8
+    std::vector<JsonValue> items;                            // Array
+    std::vector<std::pair<std::string, JsonValue>> members;  // Object, in order, duplicates kept
+
+    static JsonValue object();
+    static JsonValue string(std::string s);
+    static JsonValue boolean(bool b);
+    static JsonValue number(long long n);
+
+    bool is_object() const { return kind == Kind::Object; }
+
+    // First member with exactly this name, or nullptr.
+    const JsonValue* find(std::string_view key) const;
+    // Appends a member at the end (duplicates allowed).
+    void append(std::string key, JsonValue value);
+    // Removes the first member with exactly this name, if any, then appends
+    // the new pair at the end: how both writers of the configuration replace a key.
+    void replace(std::string_view key, JsonValue value);
+
+    // The text a key is read through: a string's content, a number as
+    // written, "true"/"false", "null", and "" for an object or an array.
+    std::string value_text() const;
+};
+
+// Parses one JSON value that makes up the whole text (white space around it
+// allowed). Returns nothing for anything else. Never recurses on the input's
+// nesting, so hostile input cannot exhaust the stack.
+std::optional<JsonValue> parse_json(std::string_view utf8);
+
+// Compact writer: no blanks or line breaks; strings escape only \" \\ \/
+// \b \t \n \f \r and write every other character raw; numbers as stored.
+std::string write_json(const JsonValue& value);
+
+// One string literal in the writer's form, quotes included.
+std::string json_quote(std::string_view utf8);

@@ -1,0 +1,3 @@
+#include "core/messages.h"
+
+// Not built yet.

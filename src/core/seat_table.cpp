@@ -1,0 +1,1 @@
+#include "core/seat_table.h"

@@ -1,0 +1,3 @@
+#pragma once
+// The audio capture of a running sound recording.
+struct RecordingState {};

@@ -1,0 +1,45 @@
+#pragma once
+// The one seam through which the program reaches other programs. The main
+// window's RunProg, StopProg, KillProg and OpenHelpFile hand their work to the
+// ProcessControl installed for the run; tests install a recording stand-in so
+// that no test ever shuts a machine down or signals a process it did not start.
+#include <functional>
+#include <memory>
+#include <string>
+
+// Which of this program's own children a stop or kill is meant for. The
+// encoder of a demonstration, the sound recorder and the players are kept
+// apart, so stopping one never ends another.
+enum class ProgRole { Any, Encoder, Player, Recorder, Other };
+
+class ProcessControl {
+public:
+    virtual ~ProcessControl() = default;
+    // Runs a whole command line the build's way (Linux: the shell, waited for;
+    // Windows: the shell, hidden, not waited for). `role` marks what it starts.
+    virtual void run(const std::string& line, ProgRole role) = 0;
+    // Asks the programs of that name (and role) started by this program to quit.
+    virtual void stop(const std::string& name, ProgRole role) = 0;
+    // Ends the programs of that name (and role) started by this program.
+    virtual void kill(const std::string& name, ProgRole role) = 0;
+    // Opens a document with the desktop's viewer, without waiting.
+    virtual void open_document(const std::string& path) = 0;
+    // Opens a folder with the desktop's file manager, without waiting.
+    virtual void open_folder(const std::string& path) = 0;
+
+    // Where the build's own log lines go (the Windows build logs what it starts).
+    void set_log(std::function<void(const std::string&)> log) { log_ = std::move(log); }
+
+protected:
+    void log(const std::string& line) const
+    {
+        if (log_)
+            log_(line);
+    }
+
+private:
+    std::function<void(const std::string&)> log_;
+};
+
+// The build's real implementation.
+std::unique_ptr<ProcessControl> make_system_process_control();

@@ -1,0 +1,5 @@
+#include "app/tfrmmain.h"
+
+// Not built yet.
+void Tfrmmain::build_design() {}
+void Tfrmmain::bind_events() {}

@@ -1,0 +1,3 @@
+#include "ui/tfrmclass.h"
+
+Tfrmclass::Tfrmclass(QWidget* parent) : QDialog(parent) {}

@@ -1,0 +1,3 @@
+#include "ui/tfrmconfirm.h"
+
+Tfrmconfirm::Tfrmconfirm(QWidget* parent) : QDialog(parent) {}

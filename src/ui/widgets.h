@@ -1,0 +1,50 @@
+#pragma once
+// Small widgets and helpers the windows are built from.
+#include <QImage>
+#include <QObject>
+#include <QVariant>
+#include <QWidget>
+
+// Components carry a tag, a whole number the logic uses as a counter or flag.
+inline qint64 tag(const QObject* o) { return o->property("tag").toLongLong(); }
+inline void set_tag(QObject* o, qint64 value) { o->setProperty("tag", value); }
+
+// An image control: shows its bitmap fitted into its area, keeping the aspect
+// ratio and centred; drawn at 60 % opacity while disabled (a disabled widget
+// takes no mouse input, so no menu opens on it).
+class ImageBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit ImageBox(QWidget* parent = nullptr);
+
+    QImage bitmap;
+    void set_bitmap(const QImage& image);
+
+    // Scale applied to the control's own size (tiles are laid out scaled).
+    void set_scale(double scale);
+    double scale() const { return scale_; }
+    // Position of the top-left corner in the parent, in unscaled units.
+    void set_position(double x, double y);
+    double x_pos() const { return x_; }
+    double y_pos() const { return y_; }
+
+signals:
+    void clicked();
+    void contextMenuRequested(const QPoint& globalPos);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    void apply_geometry();
+    double scale_ = 1.0;
+    double x_ = 0, y_ = 0;
+    QSize base_size_{0, 0};
+
+public:
+    // The unscaled size (the design size); the shown size is this times scale().
+    void set_base_size(int w, int h);
+    QSize base_size() const { return base_size_; }
+};
