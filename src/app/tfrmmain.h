@@ -30,6 +30,7 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -224,6 +225,14 @@ public:
     void mp3recordbegin(const QString& mp3file);
     void mp3recordend();
     void Timermp3Timer(QObject* Sender);
+    // Where a recording takes its audio input from; empty: the platform's
+    // default input (default_audio_input in media/recording.h).
+    std::function<std::unique_ptr<RecordingState>()> audio_input;
+    // Set while a Linux stop waits before finishing: ticks and starts that
+    // come in meanwhile must not act on the half-finished stop.
+    bool recording_stop_running = false;
+    // A start asked for during that wait; it runs once the stop has finished.
+    std::optional<QString> deferred_recordbegin;
 
     // ---- help and recordings folder (media/help.cpp) -------------------------
     void cmdhelpClick(QObject* Sender);
