@@ -73,6 +73,7 @@ TEST(JsonDocument, RefusesWhatIsNotOneJsonValue)
         "\xEF\xBB\xBF{}",                // a byte-order mark is the caller's business
         "/* c */ {}",
         "\"a\" \x0B",                    // vertical tab is not JSON white space
+        "1e400",                         // beyond a double: the reader refuses it
     };
     for (const auto& text : bad)
         EXPECT_FALSE(parse_json(text)) << text;
