@@ -12,7 +12,9 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
+#include <QHostAddress>
 #include <QScreen>
+#include <QUdpSocket>
 #include <QToolButton>
 #include <algorithm>
 #include <stdexcept>
@@ -77,7 +79,15 @@ void broadcast_datagram(Tfrmmain& f, const QByteArray& payload)
         f.context.sent->append(SentDatagram{QString(), static_cast<quint16>(f.control_port), payload});
         return;
     }
-    throw std::runtime_error("the picture could not be sent");
+    auto* socket = f.findChild<QUdpSocket*>(QStringLiteral("picture_socket"), Qt::FindDirectChildrenOnly);
+    if (!socket) {
+        socket = new QUdpSocket(&f);
+        socket->setObjectName(QStringLiteral("picture_socket"));
+    }
+    const qint64 written =
+        socket->writeDatagram(payload, QHostAddress(QStringLiteral("255.255.255.255")), static_cast<quint16>(f.control_port));
+    if (written != payload.size())
+        throw std::runtime_error("the picture could not be sent: " + socket->errorString().toStdString());
 }
 }  // namespace
 
