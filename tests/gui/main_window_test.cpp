@@ -151,3 +151,21 @@ TEST(MainWindow, ClosingStopsPlayerThenEncoderOnce)
     EXPECT_EQ(stops[1].arg, "ffmpeg");
 }
 
+TEST(MainWindow, FailedConfigurationWriteKeepsSettingsAndTellsTheUser)
+{
+    MainWindowFixture f;
+    Tfrmmain& w = f.make();
+    w.jsonfile = f.folder() + "missing-folder/config.json";
+    w.jcfg->replace("classname", JsonValue::string("7"));
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            shown = box->findChild<QLabel*>("qt_msgbox_label") ? "box" : "other";
+            box->close();
+        }
+    });
+    EXPECT_FALSE(w.write_configuration());
+    EXPECT_EQ(shown, "box");
+    ASSERT_TRUE(w.jcfg);
+    EXPECT_EQ(w.jcfg->find("classname")->text, "7");
+}
