@@ -188,6 +188,18 @@ QString conversion_line(Build build, const QString& wav, const QString& name)
     return line;
 }
 
+// Starts the conversion; one that cannot be started goes unnoticed here, as
+// every program start the program does not wait for.
+void run_conversion(Tfrmmain& f, Build build, const QString& name)
+{
+    try {
+        f.RunProg(conversion_line(build, f.tempwavfile, name), ProgRole::Other);
+    } catch (const std::exception& e) {
+        std::printf("%s: %s\n", error_type_name(e).c_str(), e.what());
+        std::fflush(stdout);
+    }
+}
+
 }  // namespace
 
 void record_begin(Tfrmmain& f, Build build, const QString& mp3file)
@@ -268,7 +280,7 @@ void record_end(Tfrmmain& f, Build build)
             f.cmdrecord->setText(f.recordstr);
             enable_timer(f.Timermp3, false);
             name += QStringLiteral(".mp3");
-            f.RunProg(conversion_line(Build::Windows, f.tempwavfile, name), ProgRole::Other);
+            run_conversion(f, Build::Windows, name);
             f.log(QStringLiteral("录音结束，生成文件：") + name);
         } catch (const std::exception& e) {
             show_message(f, QStringLiteral("设备不识别或不支持。") + QString::fromUtf8(e.what()));
@@ -297,7 +309,7 @@ void record_end(Tfrmmain& f, Build build)
         // Made into an mp3 as the Windows build does, so the next recording,
         // which deletes the capture file, cannot lose this one.
         name += QStringLiteral(".mp3");
-        f.RunProg(conversion_line(Build::Linux, f.tempwavfile, name), ProgRole::Other);
+        run_conversion(f, Build::Linux, name);
         f.log(QStringLiteral("录音结束，生成文件：") + name);
     }
     f.recording_stop_running = false;
