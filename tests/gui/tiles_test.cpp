@@ -3,6 +3,8 @@
 #include "main_window_fixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -159,4 +161,32 @@ TEST(Tiles, MenuTitleAndRememberedSeatComeFromTheTileItOpenedOn)
     w.PopupMenu1Popup(w.PopupMenu1);
     EXPECT_EQ(w.Menutitle->text(), "【学生:4】");
     EXPECT_EQ(tag(w.Menushutdown), 3);
+}
+
+TEST(Tiles, ADimmedTileTakesTheMouseWithoutActingOnIt)
+{
+    MainWindowFixture f;
+    Tfrmmain& w = teacher(f, 2, 1);
+    w.show();
+    w.online_action("10.0.0.1", "a");
+    int menus = 0;
+    QObject::connect(w.PopupMenu1, &QMenu::aboutToShow, [&] {
+        ++menus;
+        w.PopupMenu1->close();
+    });
+    for (ImageBox* tile : w.tiles()) {
+        const QPointF at(5, 5);
+        QMouseEvent press(QEvent::MouseButtonPress, at, tile->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(tile, &press);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at.toPoint(), tile->mapToGlobal(at.toPoint()));
+        QApplication::sendEvent(tile, &menu);
+        w.PopupMenu1->close();
+    }
+    // Neither tile passed the press on to the window: no drag was armed.
+    EXPECT_FALSE(w.IsDrag);
+    // Only the enabled tile opened the menu, and the title names its seat.
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(w.Menutitle->text(), "【a】");
+    EXPECT_EQ(tag(w.Menushutdown), 0);
 }
