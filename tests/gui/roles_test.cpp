@@ -4,7 +4,9 @@
 #include "core/role_layout.h"
 #include "main_window_fixture.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
@@ -152,6 +154,25 @@ TEST(Roles, ThreeLogoClicksArmTheDebugToggleWhichWritesTheConfiguration)
     EXPECT_EQ(tag(w.Image1), 3);
 }
 
+TEST(Roles, LogoClicksCountWithoutArmingTheWindowDrag)
+{
+    MainWindowFixture f;
+    Tfrmmain& w = f.make();
+    w.show();
+    const QPointF at(10, 10);
+    for (int i = 0; i < 3; ++i) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            QMouseEvent e(type, at, w.Image1->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+            QApplication::sendEvent(w.Image1, &e);
+        }
+    }
+    EXPECT_EQ(tag(w.Image1), 3);
+    EXPECT_FALSE(w.IsDrag);
+    w.cmdonlineClick(w.cmdonline);
+    EXPECT_TRUE(w.iddebug);
+}
+
 TEST(Roles, DebugToggleWithoutADocumentWritesNothing)
 {
     MainWindowFixture f;
@@ -179,6 +200,18 @@ TEST(Roles, DragIsArmedByTheLeftButtonAndClearedByAnyRelease)
     w.FormMouseMove(&w, 9, 9);   // hands the move to the window system
     EXPECT_TRUE(w.IsDrag);
     w.FormMouseUp(&w, Qt::MiddleButton, 9, 9);
+    EXPECT_FALSE(w.IsDrag);
+
+    // Through the window's own events: a press on an empty part of the top bar.
+    w.show();
+    const QPointF at(420, 30);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w.Layouttop->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w.Layouttop, &press);
+    EXPECT_TRUE(w.IsDrag);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w.Layouttop->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w.Layouttop, &release);
     EXPECT_FALSE(w.IsDrag);
 }
 
