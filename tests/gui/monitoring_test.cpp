@@ -74,7 +74,7 @@ struct MonitoringFixture : MainWindowFixture {
         w.seats.lbstname = {"张三"};
         w.seats.lbonline = {"0", "0", "0"};
         w.mirror_seat_lists();
-        w.cmdresetlocationClick(nullptr);
+        w.cmdresetlocationClick(&w);   // rebuilds the tiles
         w.cmdmonitor->setChecked(true);
     }
     ImageBox* tile(int i) { return w.tiles().at(i); }
@@ -173,13 +173,15 @@ TEST(Monitoring, MonitorButtonAsksOnceAndItsReleaseDropsThePictures)
     for (const SentDatagram& d : f.sent())
         EXPECT_EQ(d.payload, ask);
 
+    const QImage plain = f.tile(0)->bitmap;
     f.w.show_picture(png_of(filled(100, 56, Qt::blue)), "10.0.0.11");
     EXPECT_EQ(f.tile(0)->bitmap.size(), QSize(100, 100));
     f.sent().clear();
     f.w.cmdmonitor->click();   // released
     EXPECT_FALSE(f.w.cmdmonitor->isChecked());
     EXPECT_TRUE(f.sent().isEmpty());
-    EXPECT_EQ(f.tile(0)->bitmap.size(), f.w.Imagebase->bitmap.size());   // back to the plain tile
+    ASSERT_EQ(f.w.tiles().size(), 2);
+    EXPECT_EQ(f.tile(0)->bitmap, plain);   // back to the plain tile
 }
 
 TEST(Monitoring, PictureShownSquareWithTheNameInItsSeatsTile)
@@ -188,6 +190,7 @@ TEST(Monitoring, PictureShownSquareWithTheNameInItsSeatsTile)
     ASSERT_EQ(f.w.tiles().size(), 2);
     ASSERT_FALSE(f.tile(0)->isEnabled());   // offline seats are dimmed
     const QImage sent = filled(100, 56, QColor(0, 200, 0));
+    const QImage plain1 = f.tile(1)->bitmap;
     f.w.show_picture(png_of(sent), "10.0.0.11");
 
     EXPECT_TRUE(f.tile(0)->isEnabled());
@@ -204,7 +207,7 @@ TEST(Monitoring, PictureShownSquareWithTheNameInItsSeatsTile)
         for (int x = 0; x < 100; ++x)
             black += shown.pixel(x, y) == qRgba(0, 0, 0, 255) ? 1 : 0;
     EXPECT_GT(black, 10);
-    EXPECT_EQ(f.tile(1)->bitmap, f.w.Imagebase->bitmap);   // other tiles unchanged
+    EXPECT_EQ(f.tile(1)->bitmap, plain1);   // other tiles unchanged
 }
 
 TEST(Monitoring, SeatWithoutANameGetsStudentAndNumber)
@@ -260,12 +263,13 @@ TEST(Monitoring, ByteIdenticalPicturesBackToBackAreHandledOnce)
     MonitoringFixture f;
     ASSERT_EQ(f.w.tiles().size(), 2);
     const QByteArray picture = png_of(filled(100, 56, Qt::blue));
+    const QImage plain1 = f.tile(1)->bitmap;
     f.w.IdUDPServer1UDPRead(picture, "10.0.0.11");
     f.w.IdUDPServer1UDPRead(picture, "10.0.0.12");   // the same stored picture from another machine
     EXPECT_TRUE(f.tile(0)->isEnabled());
     EXPECT_EQ(f.tile(0)->bitmap.size(), QSize(100, 100));
     EXPECT_FALSE(f.tile(1)->isEnabled());
-    EXPECT_EQ(f.tile(1)->bitmap, f.w.Imagebase->bitmap);
+    EXPECT_EQ(f.tile(1)->bitmap, plain1);
 }
 
 TEST(Monitoring, PeriodicPictureFromTheThirdAnnouncement)
