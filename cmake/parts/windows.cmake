@@ -1,4 +1,4 @@
-# Windows build: what belongs beside the program.
+# Windows build: what belongs beside the program, and compiler quirks.
 if(NOT WIN32)
   return()
 endif()
@@ -16,4 +16,10 @@ if(ORVANTA_FFMPEG_DIR AND NOT ORVANTA_CORE_ONLY)
       message(WARNING "${exe} not found in ${ORVANTA_FFMPEG_DIR}")
     endif()
   endforeach()
+endif()
+
+# mingw-w64's GCC 12 warns about std::string assignments that cannot overlap
+# (GCC bug 105329); the warning says nothing about our code.
+if(MINGW AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(orvanta_core PRIVATE -Wno-restrict)
 endif()

@@ -1,4 +1,5 @@
 // This run's GUID and the program's own path, as the Windows build gets them.
+#include "platform/guid.h"
 #include "platform/windows/system_windows.h"
 #include "platform/windows/wide_text.h"
 #include "wtest_support.h"
@@ -15,7 +16,7 @@ TEST(WindowsGuid, ThirtyEightUpperCaseCharactersAndNewEachTime)
     const std::regex form(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\})");
     std::set<std::string> seen;
     for (int i = 0; i < 20; ++i) {
-        std::string text = windows_new_guid_text();
+        std::string text = i % 2 ? windows_new_guid_text() : new_system_guid_text();
         EXPECT_EQ(text.size(), 38u);
         EXPECT_TRUE(std::regex_match(text, form)) << text;
         seen.insert(text);

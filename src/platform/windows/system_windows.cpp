@@ -1,6 +1,7 @@
 #include "platform/windows/system_windows.h"
 
 #include "core/guid_text.h"
+#include "platform/guid.h"
 #include "platform/windows/wide_text.h"
 
 #include <windows.h>
@@ -47,3 +48,5 @@ std::string windows_new_guid_text()
     UuidCreate(&id);  // the result code is not looked at: a local GUID serves as well
     return windows_guid_text(id);
 }
+
+std::string new_system_guid_text() { return windows_new_guid_text(); }
