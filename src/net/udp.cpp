@@ -50,7 +50,7 @@ bool UdpServer::activate(quint16 port, QString* error)
     }
     v4->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(receive_buffer_bytes));
     ipv4_ = v4;
-    connect(ipv4_, &QUdpSocket::readyRead, this, &UdpServer::deliver_next);
+    connect(ipv4_, &QUdpSocket::readyRead, this, [this] { on_ready_read(ipv4_); });
 
     // AnyIPv6 binds IPv6-only, so IPv4 senders keep arriving on the IPv4
     // socket with their plain addresses. Without IPv6 we simply do without.
@@ -58,7 +58,7 @@ bool UdpServer::activate(quint16 port, QString* error)
     if (v6->bind(QHostAddress::AnyIPv6, local_port(), QAbstractSocket::DontShareAddress)) {
         v6->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(receive_buffer_bytes));
         ipv6_ = v6;
-        connect(ipv6_, &QUdpSocket::readyRead, this, &UdpServer::deliver_next);
+        connect(ipv6_, &QUdpSocket::readyRead, this, [this] { on_ready_read(ipv6_); });
     } else {
         delete v6;
     }
@@ -109,28 +109,38 @@ void UdpServer::schedule_delivery()
         Qt::QueuedConnection);
 }
 
+void UdpServer::on_ready_read(QUdpSocket* socket)
+{
+    // During a handling the datagram stays in the socket; it is taken up
+    // when the handler has returned.
+    if (handling_ || !socket)
+        return;
+    // Read even when the datagram was already taken by a queued delivery:
+    // Qt reports a socket's next datagram only after a read that follows
+    // its readyRead, so every readyRead outside a handling ends in a read.
+    deliver_from(socket);
+}
+
 void UdpServer::deliver_next()
 {
-    // Called from a pause inside the handler: leave the datagram in the
-    // socket; it is taken up when the handler has returned.
     if (handling_)
         return;
-    QUdpSocket* socket = socket_with_datagram();
-    if (!socket)
-        return;
+    if (QUdpSocket* socket = socket_with_datagram())
+        deliver_from(socket);
+}
+
+void UdpServer::deliver_from(QUdpSocket* socket)
+{
     if (ipv6_)
         prefer_ipv6_ = (socket == ipv4_);
 
-    qint64 size = socket->pendingDatagramSize();
-    if (size < 0 || size > max_datagram_bytes)
-        size = max_datagram_bytes;
-    QByteArray data(size, Qt::Uninitialized);
+    QByteArray data(max_datagram_bytes, Qt::Uninitialized);
     QHostAddress sender;
-    const qint64 got = socket->readDatagram(data.data(), size, &sender);
+    const qint64 got = socket->readDatagram(data.data(), data.size(), &sender);
     if (got < 0) {
-        // Nothing readable after all (an error report queued on the socket):
-        // look again on the next turn of the event loop.
-        schedule_delivery();
+        // Nothing there after all, or an error report queued on the socket.
+        if (socket_with_datagram())
+            schedule_delivery();
         return;
     }
     data.truncate(got);

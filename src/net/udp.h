@@ -48,7 +48,9 @@ public:
     bool is_handling() const { return handling_; }
 
 private:
+    void on_ready_read(QUdpSocket* socket);
     void deliver_next();
+    void deliver_from(QUdpSocket* socket);
     void schedule_delivery();
     QUdpSocket* socket_with_datagram() const;
 

@@ -1,6 +1,8 @@
 // The datagram handler's steps and dispatch, fed directly (no sockets).
 #include "receiver_window.h"
 
+#include "core/build.h"
+
 #include <QListWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -28,7 +30,7 @@ protected:
     {
         std::vector<std::string> out;
         for (const auto& c : rw.processes->calls)
-            if (c.what == "kill")
+            if (c.op == "kill")
                 out.push_back(c.arg);
         return out;
     }
@@ -77,12 +79,12 @@ TEST_F(Receiver, EmptyDatagramSetsTheFilterAndDoesNothingElse)
 
 TEST_F(Receiver, FilterHoldsTheDecodedTextOfAnySender)
 {
-    const QByteArray m = from_a(MessageKind::RecorderEnd);
+    const QByteArray m = from_a(MessageKind::IamTeacher);
     read(m, "10.0.0.1");
     EXPECT_EQ(w().DLCMDSTR, QString::fromUtf8(m));
     // The same bytes from another machine are a repeat too.
     read(m, "10.0.0.2");
-    EXPECT_EQ(rw.count_logged(rw.stamped("录音停止指令...")), 1);
+    EXPECT_EQ(rw.count_logged(rw.stamped("教师在线, ip: ")), 1);
     // Malformed UTF-8 decodes the same way every time.
     const QByteArray bad("\xff\xfe{\x80", 4);
     read(bad);
@@ -107,7 +109,7 @@ TEST_F(Receiver, LogIsEmptiedAbove900Lines)
         return w().Memodebug->document()->isEmpty() ? 0 : w().Memodebug->document()->blockCount();
     };
     const QByteArray unknown = R"({"guid":"{X}","cmd":"nothing","classname":"三年二班"})";
-    const QByteArray logs_one = from_a(MessageKind::RecorderBegin);
+    const QByteArray logs_one = from_a(MessageKind::IamTeacher);
     struct Case {
         const char* name;
         int lines;
@@ -139,22 +141,22 @@ TEST_F(Receiver, AcceptsOnlyOtherMachinesOfTheSameClass)
         QByteArray text;
         bool accepted;
     } cases[] = {
-        {"another machine of the class", "三年二班", ReceiverWindow::message(MessageKind::RecorderEnd, other_guid_a, "三年二班"), true},
-        {"own echo", "三年二班", ReceiverWindow::message(MessageKind::RecorderEnd, w().myguid, "三年二班"), false},
-        {"other class", "三年二班", ReceiverWindow::message(MessageKind::RecorderEnd, other_guid_a, "三年一班"), false},
-        {"class differs in letter case", "abc", ReceiverWindow::message(MessageKind::RecorderEnd, other_guid_a, "ABC"), false},
-        {"no classname, own class set", "三年二班", R"({"guid":"{G}","cmd":"recorderend"})", false},
-        {"no classname, own class empty", "", R"({"guid":"{G}","cmd":"recorderend"})", true},
-        {"no guid is never own", "三年二班", R"({"cmd":"recorderend","classname":"三年二班"})", true},
-        {"classname of another type", "1", R"({"guid":"{G}","cmd":"recorderend","classname":1})", true},
-        {"first of two classnames counts", "a", R"({"guid":"{G}","cmd":"recorderend","classname":"a","classname":"b"})", true},
+        {"another machine of the class", "三年二班", ReceiverWindow::message(MessageKind::IamTeacher, other_guid_a, "三年二班"), true},
+        {"own echo", "三年二班", ReceiverWindow::message(MessageKind::IamTeacher, w().myguid, "三年二班"), false},
+        {"other class", "三年二班", ReceiverWindow::message(MessageKind::IamTeacher, other_guid_a, "三年一班"), false},
+        {"class differs in letter case", "abc", ReceiverWindow::message(MessageKind::IamTeacher, other_guid_a, "ABC"), false},
+        {"no classname, own class set", "三年二班", R"({"guid":"{G}","cmd":"iamteacher"})", false},
+        {"no classname, own class empty", "", R"({"guid":"{G}","cmd":"iamteacher"})", true},
+        {"no guid is never own", "三年二班", R"({"cmd":"iamteacher","classname":"三年二班"})", true},
+        {"classname of another type", "1", R"({"guid":"{G}","cmd":"iamteacher","classname":1})", true},
+        {"first of two classnames counts", "a", R"({"guid":"{G}","cmd":"iamteacher","classname":"a","classname":"b"})", true},
     };
     for (const auto& c : cases) {
         w().classname = c.own_class;
         w().DLCMDSTR.clear();
         w().Memodebug->clear();
         read(c.text);
-        EXPECT_EQ(rw.logged(rw.stamped("录音停止指令...")), c.accepted) << c.name;
+        EXPECT_EQ(rw.count_logged(rw.stamped("教师在线, ip: ")), c.accepted ? 1 : 0) << c.name;
     }
 }
 
@@ -291,7 +293,7 @@ TEST_F(Receiver, ShutdownAnnouncesOfflineThenRunsTheShutdownLine)
     }
     std::vector<std::string> runs;
     for (const auto& c : rw.processes->calls)
-        if (c.what == "run")
+        if (c.op == "run")
             runs.push_back(c.arg);
     if (!runs.empty()) {   // once the program seam is wired
         EXPECT_EQ(runs, std::vector<std::string>({this_build == Build::Linux ? "shutdown now" : "shutdown /s /t 0"}));

@@ -11,8 +11,11 @@
 #include <functional>
 #include <ostream>
 
+#ifndef ORVANTA_QSTRING_PRINTTO
+#define ORVANTA_QSTRING_PRINTTO
 // Readable QString values in test failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#endif
 
 // Runs the event loop until `done` holds or `ms` have passed; returns `done()`.
 inline bool pump_until(const std::function<bool()>& done, int ms = 3000)

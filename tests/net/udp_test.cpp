@@ -90,10 +90,14 @@ TEST(UdpServer, DeliversEmptyAndLargestDatagramsWhole)
     send_raw(QByteArray(), server.local_port());
     send_raw(big, server.local_port());
     send_raw(QByteArray(), server.local_port());
-    ASSERT_TRUE(pump_until([&] { return rec.got.size() == 3; }));
+    send_raw(QByteArray(), server.local_port());
+    send_raw("after", server.local_port());
+    ASSERT_TRUE(pump_until([&] { return rec.got.size() == 5; })) << rec.got.size();
     EXPECT_TRUE(rec.got[0].data.isEmpty());
     EXPECT_EQ(rec.got[1].data, big);
     EXPECT_TRUE(rec.got[2].data.isEmpty());
+    EXPECT_TRUE(rec.got[3].data.isEmpty());
+    EXPECT_EQ(rec.got[4].data, QByteArray("after"));
 }
 
 TEST(UdpServer, HandlesDatagramsOneAtATimeInArrivalOrder)
@@ -257,4 +261,56 @@ TEST(UdpClient, ReportsWhatCannotBeSent)
     Listener listener;
     EXPECT_TRUE(client.send_datagram("after", "127.0.0.1", listener.port()));
     EXPECT_EQ(listener.collect(1).size(), 1);
+}
+
+// Datagrams that come one by one, some empty, each after the previous one
+// was handled: none is left unreported in the socket.
+TEST(UdpServer, KeepsDeliveringDatagramsThatTrickleIn)
+{
+    REQUIRE_SANDBOX();
+    UdpServer server;
+    Recorder rec;
+    server.set_handler(rec.handler());
+    ASSERT_TRUE(server.activate(0));
+    QUdpSocket s;
+    const QList<QByteArray> sequence = {QByteArray(), QByteArray(), "after", QByteArray(), "again"};
+    for (const auto& d : sequence) {
+        const auto before = rec.got.size();
+        s.writeDatagram(d, QHostAddress::LocalHost, server.local_port());
+        ASSERT_TRUE(pump_until([&] { return rec.got.size() == before + 1; })) << "lost after " << before;
+        EXPECT_EQ(rec.got.last().data, d);
+    }
+}
+
+// Senders keep sending while handlers pause: every datagram is handled once,
+// in order, and never inside another one's handling.
+TEST(UdpServer, StreamWhileHandlersPause)
+{
+    REQUIRE_SANDBOX();
+    UdpServer server;
+    QList<QByteArray> done;
+    int depth = 0, deepest = 0;
+    QUdpSocket s;
+    int next = 0;
+    const int total = 40;
+    server.set_handler([&](const QByteArray& data, const QString&) {
+        deepest = qMax(deepest, ++depth);
+        done << data;
+        // Two more datagrams arrive during every third handling's pause.
+        if (data.toInt() % 3 == 0) {
+            for (int i = 0; i < 2 && next < total; ++i)
+                s.writeDatagram(QByteArray::number(next++), QHostAddress::LocalHost, server.local_port());
+            pump_for(30);
+        }
+        --depth;
+    });
+    ASSERT_TRUE(server.activate(0));
+    while (next < total) {
+        s.writeDatagram(QByteArray::number(next++), QHostAddress::LocalHost, server.local_port());
+        pump_for(next % 4 == 0 ? 20 : 0);
+    }
+    ASSERT_TRUE(pump_until([&] { return done.size() == total; })) << done.size();
+    for (int i = 0; i < total; ++i)
+        EXPECT_EQ(done[i], QByteArray::number(i));
+    EXPECT_EQ(deepest, 1);
 }

@@ -1,47 +1,28 @@
 #pragma once
-// A main window for the receiver's tests: a program folder of its own, a
-// fixed clock and a stand-in for other programs that only records what it
-// is asked to do.
-#include "app/tfrmmain.h"
+// A main window for the receiver's tests (see MainWindowFixture), with a
+// fixed clock and helpers to read its log and to write other machines'
+// messages.
 #include "core/messages.h"
+#include "main_window_fixture.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QPlainTextEdit>
 #include <QStringList>
-#include <QTemporaryDir>
-#include <memory>
 #include <ostream>
-#include <string>
-#include <vector>
 
+#ifndef ORVANTA_QSTRING_PRINTTO
+#define ORVANTA_QSTRING_PRINTTO
+// Readable QString values in test failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#endif
 
-class RecordingProcesses : public ProcessControl {
-public:
-    struct Call {
-        std::string what;   // "run", "stop", "kill", "open", "folder"
-        std::string arg;
-        ProgRole role;
-    };
-    std::vector<Call> calls;
-
-    void run(const std::string& line, ProgRole role) override { calls.push_back({"run", line, role}); }
-    void stop(const std::string& name, ProgRole role) override { calls.push_back({"stop", name, role}); }
-    void kill(const std::string& name, ProgRole role) override { calls.push_back({"kill", name, role}); }
-    void open_document(const std::string& path) override { calls.push_back({"open", path, ProgRole::Other}); }
-    void open_folder(const std::string& path) override { calls.push_back({"folder", path, ProgRole::Other}); }
-};
-
-struct ReceiverWindow {
+struct ReceiverWindow : MainWindowFixture {
     explicit ReceiverWindow(bool network)
     {
-        MainContext ctx;
-        ctx.argv0 = dir.filePath("orvanta");
-        ctx.processes = processes;
-        ctx.now = [] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); };
-        ctx.network = network;
-        window = std::make_unique<Tfrmmain>(ctx);
+        make([network](MainContext& c) {
+            c.network = network;
+            c.now = [] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); };
+        });
     }
 
     Tfrmmain& w() { return *window; }
@@ -63,10 +44,6 @@ struct ReceiverWindow {
     {
         return QByteArray::fromStdString(build_message(kind, Sender{guid.toStdString(), cls.toStdString(), name.toStdString()}));
     }
-
-    QTemporaryDir dir;
-    std::shared_ptr<RecordingProcesses> processes = std::make_shared<RecordingProcesses>();
-    std::unique_ptr<Tfrmmain> window;
 };
 
 inline const QString other_guid_a = "{11111111-2222-3333-4444-555555555555}";
