@@ -306,7 +306,16 @@ TEST(SecondInstance, FindsThePortTaken)
     EXPECT_EQ(boxes, QStringList({"端口已经被占用，可能程序已经启动j"}));
     EXPECT_FALSE(second.w().IdUDPServer1 && second.w().IdUDPServer1->is_active());
 
+    // Its first announcement left before it tried the port.
+    if (tag(second.w().Timeronline) >= 1) {
+        pump_until([&] { return at_first.size() >= 3; });
+        ASSERT_FALSE(at_first.isEmpty());
+        EXPECT_TRUE(at_first[0].data.contains(R"("cmd":"online")"));
+        EXPECT_TRUE(at_first[0].data.contains(second.w().myguid.toUtf8()));
+    }
+
     // It still sends; the first instance hears it.
+    pump_for(100);
     at_first.clear();
     second.w().Timer1Timer(nullptr);
     pump_until([&] { return at_first.size() >= 3; });
