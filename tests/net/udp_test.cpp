@@ -3,6 +3,7 @@
 #include "sandbox.h"
 #include "udp_support.h"
 
+#include <QEventLoop>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -150,6 +151,30 @@ TEST(UdpServer, DatagramDuringAHandlersPauseIsHandledAfterIt)
     ASSERT_TRUE(pump_until([&] { return trace.size() == 4; }));
     EXPECT_EQ(trace, QStringList({"enter first", "leave first", "enter second", "leave second"}));
     EXPECT_GT(ticks_during_pause, 0);
+}
+
+// A message box opened by the handler holds further datagrams back until it
+// is closed, as any nested event loop inside the handling does.
+TEST(UdpServer, NestedEventLoopInTheHandlerHoldsDatagramsBack)
+{
+    REQUIRE_SANDBOX();
+    UdpServer server;
+    QStringList trace;
+    QUdpSocket s;
+    server.set_handler([&](const QByteArray& data, const QString&) {
+        trace << "enter " + QString::fromUtf8(data);
+        if (data == "first") {
+            QEventLoop box;
+            s.writeDatagram("second", QHostAddress::LocalHost, server.local_port());
+            QTimer::singleShot(300, &box, &QEventLoop::quit);
+            box.exec();
+        }
+        trace << "leave " + QString::fromUtf8(data);
+    });
+    ASSERT_TRUE(server.activate(0));
+    s.writeDatagram("first", QHostAddress::LocalHost, server.local_port());
+    ASSERT_TRUE(pump_until([&] { return trace.size() == 4; }));
+    EXPECT_EQ(trace, QStringList({"enter first", "leave first", "enter second", "leave second"}));
 }
 
 // Other code that runs the event loop (a click's pause, a modal dialog) does
