@@ -92,8 +92,8 @@ TEST_F(Wire, BytesOfEveryKindAsTheyArrive)
             EXPECT_EQ(r.peer, QString("10.213.7.1"));   // a broadcast, through the host's interface
         }
     }
-    // Own echoes: none of them was acted on.
-    EXPECT_EQ(w().Memodebug->toPlainText(), QString());
+    // Own echoes: none was acted on but "offline", which counts from anyone.
+    EXPECT_EQ(w().Memodebug->toPlainText(), "下线, ip: 10.213.7.1 , guid: " + own_guid);
 }
 
 TEST_F(Wire, OwnBuildersSendThreeCopies)
