@@ -12,9 +12,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
-#include <QHostAddress>
 #include <QScreen>
-#include <QUdpSocket>
 #include <QToolButton>
 #include <algorithm>
 #include <stdexcept>
@@ -71,25 +69,6 @@ void draw_seat_label(QImage& square, const QString& label)
                label);
 }
 
-namespace {
-// One datagram to the broadcast address on the control port.
-void broadcast_datagram(Tfrmmain& f, const QByteArray& payload)
-{
-    if (!f.context.network) {
-        f.context.sent->append(SentDatagram{QString(), static_cast<quint16>(f.control_port), payload});
-        return;
-    }
-    auto* socket = f.findChild<QUdpSocket*>(QStringLiteral("picture_socket"), Qt::FindDirectChildrenOnly);
-    if (!socket) {
-        socket = new QUdpSocket(&f);
-        socket->setObjectName(QStringLiteral("picture_socket"));
-    }
-    const qint64 written =
-        socket->writeDatagram(payload, QHostAddress(QStringLiteral("255.255.255.255")), static_cast<quint16>(f.control_port));
-    if (written != payload.size())
-        throw std::runtime_error("the picture could not be sent: " + socket->errorString().toStdString());
-}
-}  // namespace
 
 void save_screen(Tfrmmain& f, Build build)
 {
@@ -135,7 +114,10 @@ void Tfrmmain::sendpic_udp(QImage& bmp)
     buffer.open(QIODevice::WriteOnly);
     if (bmp.isNull() || !bmp.save(&buffer, "PNG"))
         throw std::runtime_error("the picture could not be encoded as PNG");
-    broadcast_datagram(*this, png);
+    // One copy only: pictures are not repeated like control messages.
+    QString error;
+    if (!send_datagram_once(QString(), png, &error))
+        throw std::runtime_error("the picture could not be sent: " + error.toStdString());
 }
 
 void Tfrmmain::show_picture(const QByteArray& AData, const QString& peer)

@@ -309,12 +309,14 @@ TEST(Recording, TeacherClickBroadcastsWhateverTheLocalResult)
     RecordingFixture f;
     f.w.idteacher = true;
     f.w.classname = "三年二班";
-    give_microphone(f.w, false);
+    auto mic = give_microphone(f.w);
+    mic->fail_record = true;   // the local start fails
     MessageBoxCatcher boxes;
 
     f.sent().clear();
-    record_begin(f.w, Build::Windows, f.w.tempwavfile);   // fails: no input
-    f.w.cmdrecordClick(f.w.cmdrecord);                     // caption is still recordstr
+    f.w.cmdrecordClick(f.w.cmdrecord);
+    EXPECT_FALSE(f.w.isRecording);
+    EXPECT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(logged(f.w, "开始录音..."));
     const QByteArray begin = QByteArray("{\"guid\":\"") + f.w.myguid.toUtf8() +
                              "\",\"cmd\":\"recorderbegin\",\"classname\":\"三年二班\"}";

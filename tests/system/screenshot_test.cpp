@@ -1,10 +1,12 @@
 // The Linux picture step on a real X server: the desktop is captured at full
-// size into "screenshot.png", and the datagram carries it at most 100 wide.
+// size into "screenshot.png", and the datagram carries it at most 100 wide;
+// over the sandbox's network the broadcast picture reaches the teacher's tile.
 #include "main_window_fixture.h"
 #include "sandbox.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QToolButton>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -59,4 +61,33 @@ TEST(Screenshot, DesktopAtFullSizeInTheFileAndShrunkInTheDatagram)
     const QColor c = picture.pixelColor(20, 28);
     EXPECT_GT(c.red(), 200);
     EXPECT_LT(c.green(), 60);
+}
+
+TEST(Screenshot, BroadcastPictureReachesTheTeachersTileOverTheNetwork)
+{
+    REQUIRE_SANDBOX();
+    MainWindowFixture f;
+    Tfrmmain& w = f.make([](MainContext& c) { c.network = true; });
+    ASSERT_NE(w.IdUDPServer1, nullptr);
+    // This machine is its own student at seat 0: its broadcast comes back to it.
+    w.idteacher = true;
+    w.totalnumber = 4;
+    w.seats.lbip = {"10.213.7.1"};
+    w.seats.lbstname = {"自己"};
+    w.mirror_seat_lists();
+    w.cmdresetlocationClick(&w);
+    ASSERT_EQ(w.tiles().size(), 4);
+    const QImage plain = w.tiles()[0]->bitmap;
+    w.cmdmonitor->setChecked(true);
+
+    w.cmdsavescreenClick(nullptr);
+    QElapsedTimer t;
+    t.start();
+    while (w.tiles()[0]->bitmap == plain && t.elapsed() < 5000)
+        pump(50);
+
+    EXPECT_TRUE(w.tiles()[0]->isEnabled());
+    EXPECT_EQ(w.tiles()[0]->bitmap.size(), QSize(100, 100));   // 100 x 56 squared
+    EXPECT_EQ(qAlpha(w.tiles()[0]->bitmap.pixel(50, 3)), 0);
+    EXPECT_FALSE(w.tiles()[1]->isEnabled());
 }
