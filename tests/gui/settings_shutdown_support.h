@@ -1,23 +1,23 @@
 #pragma once
 // Helpers for the settings, shut-down and help tests: driving modal dialogs
-// and message boxes from inside their own modal loops, and a main window that
-// sends nothing and runs nothing.
-#include "app/context.h"
-#include "platform/process.h"
+// and message boxes from inside their own modal loops, and a main window
+// with its two dialogs reachable through the application's pointers.
+#include "main_window_fixture.h"
+#include "ui/tfrmclass.h"
+#include "ui/tfrmconfirm.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
-#include <QPointer>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTimer>
-#include <QWidget>
 #include <functional>
 #include <memory>
-#include <string>
-#include <vector>
 
 // Runs `act` on the next modal widget of type T once its loop runs. Polls the
 // event loop (no clock involved); gives up after many turns so a test that
@@ -44,29 +44,45 @@ inline void close_next_message_box(std::shared_ptr<QStringList> texts)
     });
 }
 
-// A ProcessControl that only writes down what it was asked to do.
-class RecordingProcesses : public ProcessControl {
-public:
-    std::vector<std::string> calls;
-    void run(const std::string& line, ProgRole) override { calls.push_back("run " + line); }
-    void stop(const std::string& name, ProgRole) override { calls.push_back("stop " + name); }
-    void kill(const std::string& name, ProgRole) override { calls.push_back("kill " + name); }
-    void open_document(const std::string& path) override { calls.push_back("open_document " + path); }
-    void open_folder(const std::string& path) override { calls.push_back("open_folder " + path); }
+// The main window with its settings and confirmation dialogs, created in the
+// program's order and reachable as frmmain, frmclass and frmconfirm.
+struct WindowsFixture : MainWindowFixture {
+    Tfrmmain* old_main = frmmain;
+    Tfrmclass* old_class = frmclass;
+    Tfrmconfirm* old_confirm = frmconfirm;
+
+    Tfrmmain& make_all(std::function<void(MainContext&)> adjust = {})
+    {
+        Tfrmmain& w = make(std::move(adjust));
+        frmmain = &w;
+        frmclass = new Tfrmclass(&w);
+        frmconfirm = new Tfrmconfirm(&w);
+        return w;
+    }
+    ~WindowsFixture()
+    {
+        frmmain = old_main;
+        frmclass = old_class;
+        frmconfirm = old_confirm;
+    }
+
+    // The diagnostic log, line by line.
+    QStringList log() const { return window->Memodebug->toPlainText().split(QLatin1Char('\n')); }
+    // Lines logged after the first `from` lines.
+    QStringList log_since(qsizetype from) const { return log().mid(from); }
 };
 
-// Everything a test needs to build a main window that sends nothing: its
-// program lies in a temporary folder (so "config.json" is written there).
-struct OfflineContext {
-    QTemporaryDir dir;
-    std::shared_ptr<RecordingProcesses> processes = std::make_shared<RecordingProcesses>();
-    MainContext context() const
-    {
-        MainContext c;
-        c.argv0 = dir.path() + QStringLiteral("/orvanta");
-        c.processes = processes;
-        c.network = false;
-        return c;
-    }
-    QString folder() const { return dir.path() + QLatin1Char('/'); }
-};
+// Opens the settings dialog through the main window, lets `edit` change it,
+// then presses "确定" (ok) or "取消".
+inline void run_settings(Tfrmmain& w, bool ok, std::function<void(Tfrmclass*)> edit = {})
+{
+    when_modal<Tfrmclass>([ok, edit](Tfrmclass* d) {
+        if (edit)
+            edit(d);
+        if (ok)
+            d->cmdok->click();
+        else
+            d->Button1->click();
+    });
+    w.lblclassClick(w.lblclass);
+}
