@@ -63,7 +63,7 @@ TEST(Help, MissingDocumentSaysSoEveryTime)
         for (int round = 0; round < 2; ++round) {
             const qsizetype before = f.log().size();
             auto boxes = std::make_shared<QStringList>();
-            close_next_message_box(boxes);
+            close_next_message_box(&w, boxes);
             w.cmdhelpClick(w.cmdhelp);
             EXPECT_EQ(*boxes, QStringList{missing_text});
             EXPECT_EQ(f.log_since(before), (QStringList{QStringLiteral("cmdhelp click。。。readme file:") + path,
@@ -81,11 +81,11 @@ TEST(Help, AClickDuringARunningHelpActionDoesNothing)
     qsizetype lines_before_second = -1, lines_after_second = -1;
     qint64 busy = -1;
     bool nested_box = false;
-    when_modal<QMessageBox>([&](QMessageBox* box) {
+    when_modal<QMessageBox>(&w, [&](QMessageBox* box) {
         busy = tag(w.cmdhelp);
         lines_before_second = f.log().size();
         // Would hang in a second message box if the click were not ignored.
-        when_modal<QMessageBox>([&](QMessageBox* other) {
+        when_modal<QMessageBox>(&w, [&](QMessageBox* other) {
             nested_box = other != box;
             if (nested_box)
                 other->accept();

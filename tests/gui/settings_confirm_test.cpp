@@ -226,10 +226,10 @@ TEST(SettingsConfirm, AnUnwritableFileIsReportedAndTheValuesStayInForce)
     // A folder where the file should be: neither a new file nor a rewrite works.
     ASSERT_TRUE(QDir(f.dir.path()).mkdir(QStringLiteral("config.json")));
     auto boxes = std::make_shared<QStringList>();
-    when_modal<Tfrmclass>([boxes](Tfrmclass* d) {
+    when_modal<Tfrmclass>(&w, [boxes](Tfrmclass* d) {
         d->ComboEdit1->setEditText(QStringLiteral("d"));
         d->cbrecordmp4->setChecked(true);
-        close_next_message_box(boxes);
+        close_next_message_box(d, boxes);
         d->cmdok->click();
     });
     const QString caption_before = w.cmdencoder->text();
@@ -349,10 +349,10 @@ TEST(SettingsConfirm, AFailedDesktopCopyIsReportedAndTheSettingsStillApply)
     s.close();
     Tfrmmain& w = f.make_all();
     auto boxes = std::make_shared<QStringList>();
-    when_modal<Tfrmclass>([boxes](Tfrmclass* d) {
+    when_modal<Tfrmclass>(&w, [boxes](Tfrmclass* d) {
         d->cbsetdesktop->setChecked(true);
         d->ComboEdit1->setEditText(QStringLiteral("e"));
-        close_next_message_box(boxes);
+        close_next_message_box(d, boxes);
         d->cmdok->click();
     });
     w.lblclassClick(w.lblclass);
@@ -373,7 +373,7 @@ TEST(SettingsConfirm, DialogOpensByItselfOnlyWhileTheClassIsEmpty)
         f.write_config(c.config);
         Tfrmmain& w = f.make_all();
         bool opened = false;
-        when_modal<Tfrmclass>([&](Tfrmclass* d) {
+        when_modal<Tfrmclass>(&w, [&](Tfrmclass* d) {
             opened = true;
             d->cmdok->click();
         });

@@ -160,7 +160,7 @@ TEST(SettingsDialog, FolderChooserTakesTheChosenFilesFolder)
     Tfrmclass d;
     d.txtfolder->setText(QStringLiteral("unchanged"));
     QString title;
-    when_modal<QFileDialog>([&](QFileDialog* fd) {
+    when_modal<QFileDialog>(&d, [&](QFileDialog* fd) {
         title = fd->windowTitle();
         fd->reject();
     });
@@ -168,7 +168,7 @@ TEST(SettingsDialog, FolderChooserTakesTheChosenFilesFolder)
     EXPECT_EQ(title, QStringLiteral("请选择文件夹中的任意一个文件"));
     EXPECT_EQ(d.txtfolder->text(), QStringLiteral("unchanged"));
 
-    when_modal<QFileDialog>([&](QFileDialog* fd) {
+    when_modal<QFileDialog>(&d, [&](QFileDialog* fd) {
         // Types the file's full path into the name box, as a user may.
         auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);

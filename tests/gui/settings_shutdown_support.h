@@ -21,24 +21,25 @@
 
 // Runs `act` on the next modal widget of type T once its loop runs. Polls the
 // event loop (no clock involved); gives up after many turns so a test that
-// never opens the dialog fails instead of hanging.
+// never opens the dialog fails instead of hanging. Polling ends with `scope`
+// (a window of the test), so nothing is left to act in a later test.
 template <class T>
-void when_modal(std::function<void(T*)> act, int turns = 2000)
+void when_modal(QObject* scope, std::function<void(T*)> act, int turns = 2000)
 {
-    QTimer::singleShot(0, qApp, [act, turns] {
+    QTimer::singleShot(0, scope, [scope, act, turns] {
         if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
             act(w);
             return;
         }
         if (turns > 0)
-            when_modal<T>(act, turns - 1);
+            when_modal<T>(scope, act, turns - 1);
     });
 }
 
 // Closes the next message box with OK and keeps its text.
-inline void close_next_message_box(std::shared_ptr<QStringList> texts)
+inline void close_next_message_box(QObject* scope, std::shared_ptr<QStringList> texts)
 {
-    when_modal<QMessageBox>([texts](QMessageBox* box) {
+    when_modal<QMessageBox>(scope, [texts](QMessageBox* box) {
         texts->append(box->text());
         box->accept();
     });
@@ -76,7 +77,7 @@ struct WindowsFixture : MainWindowFixture {
 // then presses "确定" (ok) or "取消".
 inline void run_settings(Tfrmmain& w, bool ok, std::function<void(Tfrmclass*)> edit = {})
 {
-    when_modal<Tfrmclass>([ok, edit](Tfrmclass* d) {
+    when_modal<Tfrmclass>(&w, [ok, edit](Tfrmclass* d) {
         if (edit)
             edit(d);
         if (ok)

@@ -27,7 +27,7 @@ TEST(ShutdownConfirm, EachWayOfClosingGivesItsResult)
     for (const Case& c : cases) {
         Tfrmconfirm d;
         const std::string way = c.way;
-        when_modal<Tfrmconfirm>([way](Tfrmconfirm* w) {
+        when_modal<Tfrmconfirm>(&d, [way](Tfrmconfirm* w) {
             if (way == "ok")
                 w->Button1->click();
             else if (way == "cancel")
