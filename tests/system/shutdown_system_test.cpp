@@ -98,6 +98,12 @@ void end_program(QProcess& program)
     }
 }
 
+// Ends the program however the test leaves.
+struct EndsProgram {
+    QProcess& program;
+    ~EndsProgram() { end_program(program); }
+};
+
 }  // namespace
 
 TEST(ShutdownSystem, StudentProgramAnnouncesOfflineAndRunsShutdownNowForItsClassOnly)
@@ -121,6 +127,7 @@ TEST(ShutdownSystem, StudentProgramAnnouncesOfflineAndRunsShutdownNowForItsClass
     program.setWorkingDirectory(dir.path());
     program.start(dir.filePath("orvanta"), {});
     ASSERT_TRUE(program.waitForStarted());
+    EndsProgram ends{program};
     // The window appears after the control port has been opened.
     QString window;
     for (int i = 0; i < 100 && window.isEmpty(); ++i) {
@@ -163,7 +170,6 @@ TEST(ShutdownSystem, StudentProgramAnnouncesOfflineAndRunsShutdownNowForItsClass
 
     // The program saves nothing and keeps running.
     EXPECT_EQ(program.state(), QProcess::Running);
-    end_program(program);
 }
 
 TEST(ShutdownSystem, TeacherSendsThreeCopiesToOneSeatOrToEveryone)
