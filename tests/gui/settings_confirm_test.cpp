@@ -391,3 +391,42 @@ TEST(SettingsConfirm, DialogOpensByItselfOnlyWhileTheClassIsEmpty)
         }
     }
 }
+
+TEST(SettingsConfirm, AnyTextIsSavedAndReadBackUnchanged)
+{
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("三年级（2）班"),
+        QStringLiteral("it's \"quoted\" \\ back\\slash /a/b/ $(rm -rf ~) `id`; a|b & c > d"),
+        QStringLiteral("  blanks around  "),
+        QString(3000, QChar(u'长')) + QStringLiteral("\t end"),
+    };
+    for (const QString& t : texts) {
+        SCOPED_TRACE(t.left(40).toStdString());
+        WindowsFixture f;
+        {
+            Tfrmmain& w = f.make_all();
+            run_settings(w, true, [&](Tfrmclass* d) {
+                d->ComboEdit1->setEditText(t);
+                d->txtmyname->setText(t);
+                d->txtfolder->setText(t);
+            });
+        }
+        // A new start reads the file the confirmation wrote.
+        WindowsFixture again;
+        again.write_config(read_all(f.folder() + "config.json"));
+        Tfrmmain& w2 = again.make_all();
+        EXPECT_EQ(w2.classname, t);
+        EXPECT_EQ(w2.myname, t);
+        QString combo, name, folder;
+        run_settings(w2, false, [&](Tfrmclass* d) {
+            combo = d->ComboEdit1->currentText();
+            name = d->txtmyname->text();
+            folder = d->txtfolder->text();
+        });
+        EXPECT_EQ(combo, t);
+        EXPECT_EQ(name, t);
+        // A folder text that names no directory is kept exactly as typed.
+        EXPECT_EQ(folder, t);
+    }
+}
