@@ -33,12 +33,21 @@ void place(QWidget* w, double x, double y, double width, double height, double s
                    int(std::lround(height * scale)));
 }
 
-// A label keeps its natural size at its design place.
-void place_label(QLabel* l, double x, double y, double scale)
+// A label reaches from its design place to the control it names.
+void place_label(QLabel* l, double x, double y, double right, double scale)
 {
-    l->adjustSize();
-    l->move(int(std::lround(x * scale)), int(std::lround(y * scale)));
+    place(l, x, y - 2, right - x - 4, 21, scale);
 }
+
+// The tab control's contents are drawn at 0.8: smaller text and tighter
+// padding than the main window's style gives, so the narrow folder buttons
+// still show their captions.
+const char* const scaled_tab_style = R"(
+QWidget#TabControl1 QLabel, QWidget#TabControl1 QLineEdit, QWidget#TabControl1 QComboBox,
+QWidget#TabControl1 QSpinBox, QWidget#TabControl1 QCheckBox, QWidget#TabControl1 QPushButton { font-size: 11px; }
+QWidget#TabControl1 QPushButton { padding: 0px 1px; }
+QWidget#TabControl1 QLineEdit, QWidget#TabControl1 QComboBox, QWidget#TabControl1 QSpinBox { padding: 0px 2px; }
+)";
 
 // Text boxes accept any text the user types or the configuration holds,
 // however long.
@@ -132,7 +141,7 @@ void Tfrmclass::build_design()
     Label1 = new QLabel(QStringLiteral("请设定当前教室名称："), basic);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setToolTip(QStringLiteral("只有在相同教室中才可以通讯连接"));
-    place_label(Label1, 25, 26, s);
+    place_label(Label1, 25, 26, 239, s);
 
     ComboEdit1 = new QComboBox(basic);
     ComboEdit1->setObjectName(QStringLiteral("ComboEdit1"));
@@ -148,7 +157,7 @@ void Tfrmclass::build_design()
     Label2 = new QLabel(QStringLiteral("设定本机名字："), basic);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setToolTip(QStringLiteral("只有在相同教室中才可以通讯连接"));
-    place_label(Label2, 25, 60, s);
+    place_label(Label2, 25, 60, 239, s);
 
     txtmyname = new QLineEdit(basic);
     txtmyname->setObjectName(QStringLiteral("txtmyname"));
@@ -162,7 +171,7 @@ void Tfrmclass::build_design()
     lblmp4dir = new QLabel(QStringLiteral("MP3/4 媒体保存位置："), basic);
     lblmp4dir->setObjectName(QStringLiteral("lblmp4dir"));
     lblmp4dir->setEnabled(false);
-    place_label(lblmp4dir, 25, 145, s);
+    place_label(lblmp4dir, 25, 145, 239, s);
 
     txtfolder = new QLineEdit(basic);
     txtfolder->setObjectName(QStringLiteral("txtfolder"));
@@ -201,7 +210,7 @@ void Tfrmclass::build_design()
     Label3 = new QLabel(QStringLiteral("学生数："), teacher);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setToolTip(QStringLiteral("本教室中所有的学生机总数"));
-    place_label(Label3, 21, 24, s);
+    place_label(Label3, 21, 24, 86, s);
 
     sbtotal = new QSpinBox(teacher);
     sbtotal->setObjectName(QStringLiteral("sbtotal"));
@@ -212,7 +221,7 @@ void Tfrmclass::build_design()
     Label4 = new QLabel(QStringLiteral("行数"), teacher);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setToolTip(QStringLiteral("学生机的总行数"));
-    place_label(Label4, 209, 24, s);
+    place_label(Label4, 209, 24, 277, s);
 
     sbline = new QSpinBox(teacher);
     sbline->setObjectName(QStringLiteral("sbline"));
@@ -278,8 +287,8 @@ void Tfrmclass::build_design()
 void Tfrmclass::FormCreate(QObject*)
 {
     // Looks like the main window, and shows its logo.
+    setStyleSheet((frmmain ? frmmain->StyleBook1 : QString()) + QString::fromUtf8(scaled_tab_style));
     if (frmmain) {
-        setStyleSheet(frmmain->StyleBook1);
         if (frmmain->Image1 && !frmmain->Image1->bitmap.isNull()) {
             Image1->set_bitmap(frmmain->Image1->bitmap);
             return;
