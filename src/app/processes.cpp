@@ -1,8 +1,77 @@
 #include "app/tfrmmain.h"
+#include "core/delay_steps.h"
 
-// Not built yet.
-void Tfrmmain::RunProg(const QString&, ProgRole) {}
-void Tfrmmain::StopProg(const QString&, ProgRole) {}
-void Tfrmmain::KillProg(const QString&, ProgRole) {}
-void Tfrmmain::PDelay(int) {}
-void Tfrmmain::OpenHelpFile(const QString&) {}
+#include <QCoreApplication>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <exception>
+#include <typeinfo>
+
+namespace {
+
+// "<type name>: <message>" on standard output: where failures of the process
+// seam go that no caller reports.
+void write_failure(const std::exception& e)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+    std::printf("%s: %s\n", status == 0 && demangled ? demangled : typeid(e).name(), e.what());
+    std::fflush(stdout);
+    std::free(demangled);
+}
+
+}  // namespace
+
+// Starts a command line the build's way. A failure to start is the caller's
+// to report, so it is passed on.
+void Tfrmmain::RunProg(const QString& prog, ProgRole role)
+{
+    if (context.processes)
+        context.processes->run(prog.toStdString(), role);
+}
+
+void Tfrmmain::StopProg(const QString& p, ProgRole role)
+{
+    if (!context.processes)
+        return;
+    try {
+        context.processes->stop(p.toStdString(), role);
+    } catch (const std::exception& e) {
+        write_failure(e);
+    }
+}
+
+void Tfrmmain::KillProg(const QString& p, ProgRole role)
+{
+    if (!context.processes)
+        return;
+    try {
+        context.processes->kill(p.toStdString(), role);
+    } catch (const std::exception& e) {
+        write_failure(e);
+    }
+}
+
+// Waits in 10 ms steps, handling pending events before each, so datagrams,
+// clicks and timer ticks go on during the waits of the handlers.
+void Tfrmmain::PDelay(int ms)
+{
+    const int steps = pdelay_steps(ms);
+    for (int i = 0; i < steps; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(pdelay_step_ms);
+    }
+}
+
+void Tfrmmain::OpenHelpFile(const QString& docs)
+{
+    if (!context.processes)
+        return;
+    try {
+        context.processes->open_document(docs.toStdString());
+    } catch (const std::exception& e) {
+        write_failure(e);
+    }
+}
