@@ -1,28 +1,9 @@
 #include "app/tfrmmain.h"
 #include "core/delay_steps.h"
+#include "core/error_line.h"
 
 #include <QCoreApplication>
 #include <QThread>
-#include <cstdio>
-#include <cstdlib>
-#include <cxxabi.h>
-#include <exception>
-#include <typeinfo>
-
-namespace {
-
-// "<type name>: <message>" on standard output: where failures of the process
-// seam go that no caller reports.
-void write_failure(const std::exception& e)
-{
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
-    std::printf("%s: %s\n", status == 0 && demangled ? demangled : typeid(e).name(), e.what());
-    std::fflush(stdout);
-    std::free(demangled);
-}
-
-}  // namespace
 
 // Starts a command line the build's way. A failure to start is the caller's
 // to report, so it is passed on.
@@ -39,7 +20,7 @@ void Tfrmmain::StopProg(const QString& p, ProgRole role)
     try {
         context.processes->stop(p.toStdString(), role);
     } catch (const std::exception& e) {
-        write_failure(e);
+        print_error_line(e);
     }
 }
 
@@ -50,7 +31,7 @@ void Tfrmmain::KillProg(const QString& p, ProgRole role)
     try {
         context.processes->kill(p.toStdString(), role);
     } catch (const std::exception& e) {
-        write_failure(e);
+        print_error_line(e);
     }
 }
 
@@ -72,6 +53,6 @@ void Tfrmmain::OpenHelpFile(const QString& docs)
     try {
         context.processes->open_document(docs.toStdString());
     } catch (const std::exception& e) {
-        write_failure(e);
+        print_error_line(e);
     }
 }
