@@ -95,7 +95,7 @@ bool catches_interrupt(pid_t pid)
 std::string ffmpeg_line(int rate)
 {
     return "ffmpeg -nostdin -loglevel quiet -re -f lavfi -i anullsrc=r=" + std::to_string(rate) +
-           " -t 120 -f null -";
+           " -t 60 -f null - >/dev/null 2>&1";
 }
 std::string marker_of(int rate) { return "anullsrc=r=" + std::to_string(rate); }
 
@@ -163,20 +163,21 @@ TEST_F(LinuxProcesses, RunWaitsForTheShellAndMarksWhatItStarts)
 TEST_F(LinuxProcesses, StopInterruptsOnlyOurProcessOfThatNameAndRole)
 {
     control->run(ffmpeg_line(8000) + " &:", ProgRole::Encoder);
-    control->run("nohup " + ffmpeg_line(8001) + " >/dev/null 2>&1 &:", ProgRole::Recorder);
+    control->run("nohup " + ffmpeg_line(8001) + " &:", ProgRole::Recorder);
     control->run("setpriv --reuid=65534 --regid=65534 --clear-groups " + ffmpeg_line(8002) + " &:",
                  ProgRole::Encoder);
-    control->run("sh -c 'sleep 120; :' ffmpeg-" + std::to_string(8003) + " &:", ProgRole::Encoder);
+    // Named "sleep" by the kernel, but its command line begins with ffmpeg.
+    control->run("bash -c 'exec -a ffmpeg-8003 sleep 60' >/dev/null 2>&1 &:", ProgRole::Encoder);
     const std::string ffmpegx = named_sleeper("ffmpegx");
-    control->run(ffmpegx + " 120.8004 &:", ProgRole::Encoder);
+    control->run(ffmpegx + " 60.8004 &:", ProgRole::Encoder);
     spawn_foreign({"ffmpeg", "-nostdin", "-loglevel", "quiet", "-re", "-f", "lavfi", "-i", marker_of(8005), "-t",
-                   "120", "-f", "null", "-"});
+                   "60", "-f", "null", "-"});
 
     const pid_t encoder = track(wait_for_marker(marker_of(8000)));
     const pid_t recorder = track(wait_for_marker(marker_of(8001)));
     const pid_t other_user = track(wait_for_marker(marker_of(8002)));
     const pid_t mention = track(wait_for_marker("ffmpeg-8003"));
-    const pid_t longer_name = track(wait_for_marker("120.8004"));
+    const pid_t longer_name = track(wait_for_marker("60.8004"));
     const pid_t foreign = wait_for_marker(marker_of(8005));
     for (pid_t pid : {encoder, recorder, other_user, mention, longer_name, foreign})
         ASSERT_GT(pid, 0);
