@@ -8,6 +8,7 @@
 #include "sandbox.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -189,6 +190,11 @@ TEST(RealDemonstration, EncoderStreamsPlayerShowsAndTheStopSendsOff)
         Tfrmmain w(context);
         w.classname = "c1";
         w.myname = "t1";
+        // Recorded too, into a folder whose name the shell must not read.
+        const QString folder = dir.filePath("录屏 $(touch hit) 'x'") + "/";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        w.idrecordmp4 = true;
+        w.mp4folder = folder;
         sniffer.sent();
 
         // Demonstrate: the encoder runs and the stream carries H.264.
@@ -217,6 +223,17 @@ TEST(RealDemonstration, EncoderStreamsPlayerShowsAndTheStopSendsOff)
         const std::string off = build_message(
             MessageKind::Off, Sender{w.myguid.toStdString(), w.classname.toStdString(), w.myname.toStdString()});
         EXPECT_EQ(sniffer.sent(), std::vector<std::string>(3, off));
+
+        // The interrupted encoder finished its mp4 file, and nothing else ran.
+        const QStringList files = QDir(folder).entryList({"*.mp4"}, QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        QFile mp4(folder + files[0]);
+        ASSERT_TRUE(mp4.open(QIODevice::ReadOnly));
+        const QByteArray bytes = mp4.readAll();
+        EXPECT_EQ(bytes.mid(4, 4), "ftyp");
+        EXPECT_TRUE(bytes.contains("moov"));
+        EXPECT_FALSE(QFile::exists(dir.filePath("hit")));
+        EXPECT_FALSE(QFile::exists("hit"));
 
         linux_processes::signal_own_processes("ffmpeg", ProgRole::Any, SIGKILL);
         linux_processes::signal_own_processes("ffplay", ProgRole::Any, SIGKILL);
