@@ -82,7 +82,7 @@ public:
     ControlSniffer()
     {
         fd_ = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_NONBLOCK, htons(ETH_P_ALL));
-        // IPv4, UDP, not a later fragment, destination port 9022.
+        // UDP, not a later fragment, destination port 9022 (IPv4 is checked on reading).
         static sock_filter code[] = {
             BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 9),
             BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, IPPROTO_UDP, 0, 5),
@@ -120,7 +120,8 @@ public:
             const ssize_t n = ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
             if (n <= 0)
                 break;
-            if (from.sll_pkttype != PACKET_OUTGOING || n < 28)
+            if (from.sll_pkttype != PACKET_OUTGOING || from.sll_protocol != htons(ETH_P_IP) || n < 28 ||
+                (buffer[0] >> 4) != 4)
                 continue;
             const std::size_t header = (buffer[0] & 0x0F) * 4u;
             if (static_cast<std::size_t>(n) < header + 8)
