@@ -41,13 +41,8 @@ void Tfrmmain::read_configuration()
     mp4folder = qs(r.fields.mp4folder);
     iddebug = r.fields.iddebug;
 
-    // Seats known in advance: name, then address, then a counter when needed.
-    for (const auto& seat : r.seats) {
-        seats.lbstname.push_back(seat.name);
-        seats.lbip.push_back(seat.ip);
-        if (seats.lbonline.size() < seats.lbip.size() || seats.lbonline.size() < seats.lbstname.size())
-            seats.lbonline.push_back("0");
-    }
+    for (const auto& seat : r.seats)
+        seats.add_config_seat(seat.ip, seat.name);
     mirror_seat_lists();
 }
 

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSplitter>
@@ -44,6 +45,17 @@ protected:
         line->setGeometry(0, tools->y() - 2, width(), 1);
         right_anchored->move(width() - right_gap, right_anchored->y());
     }
+};
+
+// The tile area keeps mouse presses to itself: only the empty parts of the
+// top bar let a press through to the window, where it starts a drag.
+class TileArea : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
 };
 
 QToolButton* speed_button(QWidget* parent, const char* name, const QString& text, QRect design)
@@ -190,7 +202,7 @@ void Tfrmmain::build_design()
     ScrollBox1->setObjectName("ScrollBox1");
     ScrollBox1->setFrameShape(QFrame::NoFrame);
     ScrollBox1->setWidgetResizable(true);
-    ScrollBox1Content = new QWidget;
+    ScrollBox1Content = new TileArea;
     ScrollBox1Content->setObjectName("ScrollBox1Content");
     ScrollBox1->setWidget(ScrollBox1Content);
     mainrow->addWidget(ScrollBox1, 1);

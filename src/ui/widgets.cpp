@@ -40,6 +40,26 @@ void ImageBox::apply_geometry()
                 int(std::lround(base_size_.height() * scale_)));
 }
 
+bool ImageBox::event(QEvent* e)
+{
+    // A dimmed image takes the mouse too, without acting on it. The wheel
+    // still scrolls the area around it.
+    if (!isEnabled()) {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::ContextMenu:
+            e->accept();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::event(e);
+}
+
 void ImageBox::paintEvent(QPaintEvent*)
 {
     if (bitmap.isNull())
@@ -53,11 +73,16 @@ void ImageBox::paintEvent(QPaintEvent*)
     p.drawImage(target, bitmap);
 }
 
+// An image takes the mouse itself, enabled or dimmed: a press on it never
+// reaches the window below.
+void ImageBox::mousePressEvent(QMouseEvent* e) { e->accept(); }
+void ImageBox::mouseMoveEvent(QMouseEvent* e) { e->accept(); }
+
 void ImageBox::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
         emit clicked();
-    QWidget::mouseReleaseEvent(e);
+    e->accept();
 }
 
 void ImageBox::contextMenuEvent(QContextMenuEvent* e)

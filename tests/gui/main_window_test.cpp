@@ -169,3 +169,37 @@ TEST(MainWindow, FailedConfigurationWriteKeepsSettingsAndTellsTheUser)
     ASSERT_TRUE(w.jcfg);
     EXPECT_EQ(w.jcfg->find("classname")->text, "7");
 }
+
+TEST(MainWindow, UnreadableConfigurationCountsAsNoDocument)
+{
+    MainWindowFixture f;
+    ASSERT_TRUE(QDir(f.folder()).mkdir("config.json"));   // exists, but cannot be read as a file
+    Tfrmmain& w = f.make();
+    EXPECT_FALSE(w.jcfg.has_value());
+    EXPECT_EQ(w.classname, "");
+    EXPECT_EQ(w.myname, "");
+    EXPECT_EQ(w.totalnumber, 32);
+    EXPECT_EQ(w.linenumber, 4);
+    EXPECT_TRUE(w.Memodebug->toPlainText().contains("config.json: ")) << w.Memodebug->toPlainText().toStdString();
+}
+
+TEST(MainWindow, ConfigurationFieldsAndSeatsFromTheFile)
+{
+    MainWindowFixture f;
+    f.write_config(R"({"classname":"三班","myname":"老师","totalnumber":"40","linenumber":5,)"
+                   R"("iamteacher":"TRUE","mp4folder":"/srv/rec/","ip":[{"ip":"10.0.0.5","name":"甲"}],"iddebug":0})");
+    Tfrmmain& w = f.make();
+    EXPECT_EQ(w.classname, "三班");
+    EXPECT_EQ(w.myname, "老师");
+    EXPECT_EQ(w.totalnumber, 40);
+    EXPECT_EQ(w.linenumber, 5);
+    EXPECT_TRUE(w.idteacher);
+    EXPECT_EQ(w.mp4folder, "/srv/rec/");
+    EXPECT_FALSE(w.iddebug);
+    EXPECT_EQ(w.seats.lbip, std::vector<std::string>{"10.0.0.5"});
+    EXPECT_EQ(w.seats.lbstname, std::vector<std::string>{"甲"});
+    EXPECT_EQ(w.seats.lbonline.size(), 3u);
+    const QString log = w.Memodebug->toPlainText();
+    EXPECT_TRUE(log.contains("load jsonfile:" + w.jsonfile));
+    EXPECT_TRUE(log.contains("mp4folder： /srv/rec/"));
+}
