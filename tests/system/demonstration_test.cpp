@@ -1,12 +1,13 @@
 // A real demonstration inside the sandbox: the main window's encoder button
 // starts ffmpeg grabbing the sandbox's X display, H.264 arrives on the
-// multicast stream, a watch start runs ffplay on it, ending the players ends
-// it, and the second click interrupts the encoder and sends "off".
+// multicast stream, "on" from another machine runs ffplay on it full screen,
+// "off" ends it, and the second click interrupts the encoder and sends "off".
 #include "app/tfrmmain.h"
 #include "core/messages.h"
 #include "platform/linux/process_linux.h"
 #include "sandbox.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -136,15 +137,35 @@ private:
     bool ok_ = false;
 };
 
+// Bounded wait for another process or a datagram; the window keeps handling
+// its events meanwhile.
 template <class F> bool eventually(F f, int seconds)
 {
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < end) {
+        QCoreApplication::processEvents();
         if (f())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return f();
+}
+
+// Another machine of the class: broadcasts its control messages, three copies.
+void broadcast_from_peer(MessageKind kind)
+{
+    const std::string text =
+        build_message(kind, Sender{"{11111111-2222-3333-4444-555555555555}", "c1", "s2"});
+    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int on = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(9022);
+    to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    for (int i = 0; i < 3; ++i)
+        ::sendto(s, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    ::close(s);
 }
 
 QString xdotool(const QStringList& args)
@@ -204,20 +225,23 @@ TEST(RealDemonstration, EncoderStreamsPlayerShowsAndTheStopSendsOff)
         ASSERT_EQ(encoders.size(), 1u) << w.runExe.toStdString();
         EXPECT_TRUE(stream_carries_h264(stream, 10));
 
-        // Watch it here as "on" would make this machine do: a real ffplay
-        // opens its full-screen window on the stream.
-        w.cmdplay->setText(w.playstr);
-        w.cmdplayClick(w.cmdplay);
+        // "on" from another machine of the class: this machine watches too,
+        // a real ffplay opens its full-screen window on the stream, and the
+        // encoder button is disabled meanwhile.
+        broadcast_from_peer(MessageKind::On);
         EXPECT_TRUE(eventually([] { return !linux_processes::own_processes("ffplay", ProgRole::Player).empty(); }, 5));
         EXPECT_TRUE(eventually([] { return full_screen_player_titled("桌面分享"); }, 10));
+        EXPECT_TRUE(w.isplaying);
+        EXPECT_FALSE(w.cmdencoder->isEnabled());
 
-        // What "off" does to the players ends them.
-        w.KillProg("ffplay");
-        EXPECT_TRUE(eventually([] { return linux_processes::own_processes("ffplay", ProgRole::Any).empty(); }, 5));
+        // "off" from it ends the player and enables both buttons again.
+        broadcast_from_peer(MessageKind::Off);
+        EXPECT_TRUE(eventually([&] { return !w.isplaying; }, 5));
+        EXPECT_TRUE(linux_processes::own_processes("ffplay", ProgRole::Any).empty());
+        ASSERT_TRUE(w.cmdencoder->isEnabled());
+        EXPECT_EQ(linux_processes::own_processes("ffmpeg", ProgRole::Encoder), encoders);
 
-        // The watch start left the encoder button disabled until "off" or the
-        // role layout enables it; then its second click stops the encoder.
-        w.cmdencoder->setEnabled(true);
+        // The second click stops the encoder and tells the class.
         sniffer.sent();
         w.cmdencoder->click();
         EXPECT_TRUE(eventually([] { return linux_processes::own_processes("ffmpeg", ProgRole::Any).empty(); }, 5));
