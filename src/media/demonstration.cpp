@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
+#include <stdexcept>
 
 namespace {
 

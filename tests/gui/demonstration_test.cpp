@@ -118,6 +118,21 @@ TEST_F(Demo, DemonstrateStartAndStop)
     EXPECT_TRUE(w->cmdplay->isEnabled());
 }
 
+TEST_F(Demo, UnusableCaptureSizeFileFallsBackToTheScreen)
+{
+    for (const QByteArray& file : {QByteArray(), QByteArray("current x1080, more"), QByteArray("\xff\xfe\0binary")}) {
+        write_file("screensize.txt", file);
+        forget();
+        w->isMp4Recording = false;
+        w->cmdencoder->click();
+        EXPECT_EQ(w->runExe, encoder_line(screen_size()));
+        const QStringList log = new_log();
+        ASSERT_EQ(log.size(), 8);
+        EXPECT_TRUE(log[5].startsWith("新的全屏参数不合适："));
+        EXPECT_EQ(log[6], "用原来的全屏参数：" + screen_size());
+    }
+}
+
 TEST_F(Demo, DemonstrationRecordedToMp4)
 {
     w->idrecordmp4 = true;
