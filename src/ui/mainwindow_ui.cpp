@@ -296,6 +296,9 @@ void Tfrmmain::bind_events()
     connect(Timeronline, &QTimer::timeout, this, [this] { online(Timeronline); });
     connect(Timermp3, &QTimer::timeout, this, [this] { Timermp3Timer(Timermp3); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
+    // The tiles are laid out over the scroll box's own size, which settles
+    // after the window's resize event.
+    on_resize(ScrollBox1, [this] { cmdresetlocationClick(nullptr); });
     // The announcement timer runs from the window's creation on.
     Timeronline->start();
 }

@@ -89,3 +89,28 @@ void ImageBox::contextMenuEvent(QContextMenuEvent* e)
 {
     emit contextMenuRequested(e->globalPos());
 }
+
+namespace {
+
+class ResizeWatcher : public QObject {
+public:
+    ResizeWatcher(QObject* parent, std::function<void()> action) : QObject(parent), action_(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize)
+            action_();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+}  // namespace
+
+void on_resize(QWidget* widget, std::function<void()> action)
+{
+    widget->installEventFilter(new ResizeWatcher(widget, std::move(action)));
+}
