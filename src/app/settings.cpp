@@ -1,6 +1,8 @@
 // The settings dialog's opening and confirmation.
 #include "app/tfrmmain.h"
 #include "core/build.h"
+#include "core/command_lines.h"
+#include "core/error_line.h"
 #include "core/config.h"
 #include "core/json_document.h"
 #include "ui/tfrmclass.h"
@@ -26,26 +28,6 @@ namespace {
 void show_message(QWidget* parent, const QString& text)
 {
     QMessageBox::information(parent, QGuiApplication::applicationDisplayName(), text);
-}
-
-// One word for the shell: left as it is when it holds nothing the shell would
-// read specially, else in single quotes. Names from the home directory can
-// hold blanks or quotes; they must reach `chmod` as one argument.
-QString shell_word(const QString& s)
-{
-    static const QString plain = QStringLiteral("_-./:+,=@%");
-    bool safe = true;
-    for (QChar c : s) {
-        if (c.unicode() < 0x80 && !c.isLetterOrNumber() && !plain.contains(c)) {
-            safe = false;
-            break;
-        }
-    }
-    if (safe)
-        return s;
-    QString quoted = s;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 // The user's home: $HOME, or the user database's entry when HOME is empty.
@@ -195,5 +177,11 @@ void Tfrmmain::place_desktop_entry()
                                QStringLiteral("\n其他设置照常保存。"));
         return;
     }
-    RunProg(QStringLiteral("chmod u+x ") + shell_word(target));
+    // The home folder's name may hold blanks or quotes: one word for the shell.
+    try {
+        RunProg(QString::fromStdString(chmod_command_line(target.toStdString())));
+    } catch (const std::exception& e) {
+        // The outcome of chmod is not looked at.
+        print_error_line(e);
+    }
 }

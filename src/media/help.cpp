@@ -1,6 +1,8 @@
 // The help document and the recordings folder.
 #include "app/tfrmmain.h"
 #include "core/build.h"
+#include "core/command_lines.h"
+#include "core/error_line.h"
 #include "ui/tfrmclass.h"
 
 #include <QFileInfo>
@@ -12,22 +14,6 @@
 namespace {
 
 const char* const help_document = "KP51734_ArdenvaTamselQorin版安装使用手册.pdf";
-
-// One word for the shell: left as it is when it holds nothing the shell would
-// read specially (so an empty folder stays empty), else in single quotes. The
-// folder is typed by the user and must never be read as shell syntax.
-QString shell_word(const QString& s)
-{
-    static const QString plain = QStringLiteral("_-./:+,=@%");
-    for (QChar c : s) {
-        if (c.unicode() < 0x80 && !c.isLetterOrNumber() && !plain.contains(c)) {
-            QString quoted = s;
-            quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-            return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-        }
-    }
-    return s;
-}
 
 }  // namespace
 
@@ -56,10 +42,16 @@ void Tfrmmain::cmdmediaClick(QObject*)
     // The folder box as it reads now, which may differ from mp4folder until
     // the settings are confirmed.
     const QString folder = frmclass ? frmclass->txtfolder->text() : QString();
-    if (this_build == Build::Windows) {
-        context.processes->open_folder(folder.toStdString());
-        return;
+    try {
+        if (this_build == Build::Windows) {
+            context.processes->open_folder(folder.toStdString());
+            return;
+        }
+        log(QStringLiteral("open folder:") + folder);
+        // The folder is typed by the user: it reaches the shell as one word.
+        RunProg(QString::fromStdString(folder_command_line(folder.toStdString())));
+    } catch (const std::exception& e) {
+        // Whether the file manager came up is not looked at.
+        print_error_line(e);
     }
-    log(QStringLiteral("open folder:") + folder);
-    RunProg(QStringLiteral("nautilus ") + shell_word(folder) + QStringLiteral(" &:"));
 }
