@@ -195,6 +195,9 @@ public:
     // ---- settings (app/settings.cpp) -----------------------------------------
     void lblclassClick(QObject* Sender);
     void processcfgok(QObject* Sender);
+    // Linux: copies "orvanta.desktop" to the user's desktop folder (processcfgok
+    // step 9); a failed copy is reported in a message box and the rest goes on.
+    void place_desktop_entry();
 
     // ---- remote shut-down (app/shutdown.cpp) ---------------------------------
     void cmdshutdownClick(QObject* Sender);
