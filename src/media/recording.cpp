@@ -4,6 +4,8 @@
 
 #include "app/tfrmmain.h"
 #include "core/clock_text.h"
+#include "core/command_lines.h"
+#include "core/error_line.h"
 #include "core/messages.h"
 #include "core/wav_writer.h"
 
@@ -17,11 +19,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QToolButton>
-#include <cstdio>
-#include <cstdlib>
-#include <cxxabi.h>
 #include <stdexcept>
-#include <typeinfo>
 
 // ---- the default audio input, written as a WAV file ----------------------------
 
@@ -156,36 +154,29 @@ void enable_timer(QTimer* t, bool on)
         t->stop();
 }
 
-std::string error_type_name(const std::exception& e)
-{
-    int status = 0;
-    char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
-    std::string text = status == 0 && name ? name : typeid(e).name();
-    std::free(name);
-    return text;
-}
+
+std::string u8(const QString& s) { return s.toStdString(); }
 
 // The quoted mp3 file the Linux recorder writes, named by the start's time.
 QString recorder_mp3_file(const QString& folder, const QString& stamp)
 {
-    return QStringLiteral("\"") + folder + stamp + QStringLiteral(".mp3\"");
+    return QString::fromStdString(quoted_file_name(Build::Linux, u8(folder + stamp + QStringLiteral(".mp3"))));
 }
 
 QString recorder_line(const QString& quoted_file)
 {
-    return QStringLiteral("nohup ffmpeg -f alsa -i pulse -codec:a libmp3lame -b:a 128k -f mp3 ") + quoted_file +
-           QStringLiteral(" -y ") + QStringLiteral(" &:");
+    return QString::fromStdString(recorder_command_line(u8(quoted_file)));
 }
 
-// The conversion of the capture file into the mp3 file `name`; the Linux
-// build runs it in the background, as it runs every longer program.
+// The conversion of the capture file into the mp3 file `name`. The Linux
+// build quotes both for the shell and runs it in the background, as it runs
+// every program that takes a while.
 QString conversion_line(Build build, const QString& wav, const QString& name)
 {
-    QString line = QStringLiteral("ffmpeg -i ") + wav + QStringLiteral(" -codec:a libmp3lame -qscale:a 3 -f mp3 \"") +
-                   name + QStringLiteral("\"");
-    if (build == Build::Linux)
-        line += QStringLiteral(" &:");
-    return line;
+    if (build == Build::Windows)
+        return QString::fromStdString(mp3_conversion_command_line(u8(wav), u8(name)));
+    return QString::fromStdString("ffmpeg -i " + shell_word(u8(wav)) + " -codec:a libmp3lame -qscale:a 3 -f mp3 " +
+                                  quoted_file_name(Build::Linux, u8(name)) + " &:");
 }
 
 // Starts the conversion; one that cannot be started goes unnoticed here, as
@@ -195,8 +186,7 @@ void run_conversion(Tfrmmain& f, Build build, const QString& name)
     try {
         f.RunProg(conversion_line(build, f.tempwavfile, name), ProgRole::Other);
     } catch (const std::exception& e) {
-        std::printf("%s: %s\n", error_type_name(e).c_str(), e.what());
-        std::fflush(stdout);
+        print_error_line(e);
     }
 }
 
@@ -246,8 +236,7 @@ void record_begin(Tfrmmain& f, Build build, const QString& mp3file)
         f.RunProg(line, ProgRole::Recorder);
         f.log_stamped(line);
     } catch (const std::exception& e) {
-        std::printf("%s: %s\n", error_type_name(e).c_str(), e.what());
-        std::fflush(stdout);
+        print_error_line(e);
     }
     f.PDelay(300);
 }
