@@ -2,6 +2,7 @@
 // the elapsed-time clock shared with a demonstration, and the Linux stop's wait.
 #include "main_window_fixture.h"
 #include "recording_support.h"
+#include "core/messages.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -356,12 +357,14 @@ TEST(Recording, LinuxStopWaitKeepsTicksAndStartsOffTheHalfFinishedStop)
     f.w.Timermp3Timer(f.w.Timermp3);
     const QString encoder_caption = f.w.cmdencoder->text();
 
-    // Handled inside the stop's 100 ms wait: a tick and a "recorderbegin".
+    // Handled inside the stop's 100 ms wait: a tick and a teacher's "recorderbegin".
     bool ran_inside_the_wait = false;
     QTimer::singleShot(0, &f.w, [&] {
         ran_inside_the_wait = f.w.recording_stop_running;
         f.w.Timermp3Timer(f.w.Timermp3);
-        record_begin(f.w, Build::Linux, f.w.tempwavfile);
+        const std::string begin = build_message(MessageKind::RecorderBegin, {"{OTHER}", f.w.classname.toStdString(), ""});
+        f.w.IdUDPServer1UDPRead(QByteArray::fromStdString(begin), "10.0.0.5");
+        EXPECT_FALSE(f.w.isRecording);
         EXPECT_TRUE(f.w.cmdrecord->isEnabled());
         EXPECT_EQ(f.w.cmdencoder->text(), encoder_caption);
     });
