@@ -158,3 +158,33 @@ TEST(RecordingSystem, LinuxStopWithAnInputMakesTheCaptureFileIntoAnMp3)
     EXPECT_NEAR(p.seconds, 1.0, 0.2);
     EXPECT_TRUE(QFile::exists("recordfile.wav"));   // the capture file stays
 }
+
+TEST(RecordingSystem, TheRecorderNeverEndsADemonstrationsEncoder)
+{
+    REQUIRE_SANDBOX();
+    MainWindowFixture f;
+    Tfrmmain& w = f.make([](MainContext& c) { c.processes = make_system_process_control(); });
+    w.mp4folder = f.folder();
+    w.audio_input = [] { return std::unique_ptr<RecordingState>(); };
+    // A stand-in for a demonstration's encoder: an ffmpeg that runs until ended.
+    w.RunProg("ffmpeg -nostdin -loglevel quiet -re -f lavfi -i anullsrc -f null /dev/null &:", ProgRole::Encoder);
+    pump(300);
+    const QStringList encoder = ffmpeg_processes();
+    ASSERT_EQ(encoder.size(), 1);
+
+    w.mp3recordbegin(w.tempwavfile);   // ends earlier recorders only
+    pump(1000);
+    EXPECT_EQ(ffmpeg_processes().size(), 2);
+    w.mp3recordend();
+    QElapsedTimer t;
+    t.start();
+    while (ffmpeg_processes().size() > 1 && t.elapsed() < 5000)
+        pump(100);
+    EXPECT_EQ(ffmpeg_processes(), encoder);
+
+    w.KillProg("ffmpeg", ProgRole::Encoder);
+    t.restart();
+    while (!ffmpeg_processes().isEmpty() && t.elapsed() < 5000)
+        pump(100);
+    EXPECT_TRUE(ffmpeg_processes().isEmpty());
+}
