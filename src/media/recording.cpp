@@ -258,12 +258,8 @@ void record_end(Tfrmmain& f, Build build)
     if (build == Build::Windows) {
         if (!f.FMicrophone)
             return;
-        if (!f.FMicrophone->capturing()) {
-            // The device gave up by itself: the machine still goes back to idle.
-            f.cmdrecord->setText(f.recordstr);
-            enable_timer(f.Timermp3, false);
-            return;
-        }
+        // An input that gave up by itself is stopped all the same: that
+        // completes its file, which still holds what was recorded.
         try {
             f.FMicrophone->stop();
             f.cmdrecord->setText(f.recordstr);
@@ -283,7 +279,7 @@ void record_end(Tfrmmain& f, Build build)
     enable_timer(f.Timermp3, false);
     f.PDelay(100);
     bool captured = false;
-    if (f.FMicrophone && f.FMicrophone->capturing()) {
+    if (f.FMicrophone) {   // also when it gave up by itself, as above
         try {
             f.FMicrophone->stop();
             captured = true;

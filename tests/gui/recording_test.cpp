@@ -143,16 +143,20 @@ TEST(Recording, WindowsStopThatCannotStopTheCaptureLeavesCaptionAndClock)
     EXPECT_TRUE(f.calls().empty());
 }
 
-TEST(Recording, WindowsStopOfAnInputThatGaveUpStillEndsTheRecording)
+TEST(Recording, StopOfAnInputThatGaveUpStillEndsAndConvertsTheRecording)
 {
-    RecordingFixture f;
-    auto mic = give_microphone(f.w);
-    record_begin(f.w, Build::Windows, f.w.tempwavfile);
-    mic->gives_up = true;
-    record_end(f.w, Build::Windows);
-    EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
-    EXPECT_FALSE(f.w.Timermp3->isActive());
-    EXPECT_TRUE(f.calls().empty());   // nothing to convert
+    for (Build build : {Build::Windows, Build::Linux}) {
+        SCOPED_TRACE(build == Build::Windows ? "Windows" : "Linux");
+        RecordingFixture f;
+        auto mic = give_microphone(f.w);
+        record_begin(f.w, build, f.w.tempwavfile);
+        mic->gives_up = true;
+        record_end(f.w, build);
+        EXPECT_EQ(mic->calls.last(), "stop");   // completes the capture file
+        EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
+        EXPECT_FALSE(f.w.Timermp3->isActive());
+        EXPECT_TRUE(logged(f.w, "录音结束，生成文件：2024-06-30_14-05-09.mp3"));
+    }
 }
 
 TEST(Recording, LinuxWithoutAnInputRunsTheRecorderNamedByTheStartTime)
