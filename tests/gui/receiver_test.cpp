@@ -162,10 +162,6 @@ TEST_F(Receiver, AcceptsOnlyOtherMachinesOfTheSameClass)
 
 TEST_F(Receiver, OfflineIsHandledFromAnyone)
 {
-    // The "offline" action belongs to the seat table; it logs its line.
-    w().offline_action("0.0.0.0", "probe");
-    if (!rw.logged("下线, ip: 0.0.0.0 , guid: probe"))
-        GTEST_SKIP() << "the seat table's offline action is not built yet";
     struct Case {
         QString guid;
         QString cls;
@@ -274,10 +270,7 @@ TEST_F(Receiver, OffResetsTheButtonsAndEndsThePlayerTwice)
     EXPECT_TRUE(w().cmdplay->isEnabled());
     EXPECT_TRUE(w().cmdencoder->isEnabled());
     EXPECT_FALSE(w().isplaying);
-    const auto k = kills();
-    if (!k.empty()) {   // once the program seam is wired
-        EXPECT_EQ(k, std::vector<std::string>({"ffplay", "ffplay"}));
-    }
+    EXPECT_EQ(kills(), std::vector<std::string>({"ffplay", "ffplay"}));
 }
 
 TEST_F(Receiver, ShutdownAnnouncesOfflineThenRunsTheShutdownLine)
@@ -295,9 +288,7 @@ TEST_F(Receiver, ShutdownAnnouncesOfflineThenRunsTheShutdownLine)
     for (const auto& c : rw.processes->calls)
         if (c.op == "run")
             runs.push_back(c.arg);
-    if (!runs.empty()) {   // once the program seam is wired
-        EXPECT_EQ(runs, std::vector<std::string>({this_build == Build::Linux ? "shutdown now" : "shutdown /s /t 0"}));
-    }
+    EXPECT_EQ(runs, std::vector<std::string>({this_build == Build::Linux ? "shutdown now" : "shutdown /s /t 0"}));
 }
 
 TEST_F(Receiver, ScreenpicClearsTheViewerKeepingItsSize)

@@ -211,9 +211,6 @@ TEST_F(Wire, AcceptanceOnTheWire)
 
 TEST_F(Wire, OfflineFromAnyone)
 {
-    w().offline_action("0.0.0.0", "probe");
-    if (!rw->logged("下线, ip: 0.0.0.0 , guid: probe"))
-        GTEST_SKIP() << "the seat table's offline action is not built yet";
     w().Memodebug->clear();
     // Its own "offline", broadcast and delivered back.
     w().offline(nullptr);
