@@ -1,0 +1,67 @@
+# Process 1 of one classroom machine: its own network, PID and mount
+# namespace. The bridge side hands it the link "eth0"; it takes its address
+# and a default route on that link (so broadcasts and the multicast stream
+# stay on the bridge), a private /tmp, its own X server on display :0 with its
+# desktop colour (kept when clients leave: -noreset), a silent ALSA "pulse", a `shutdown` stand-in first in PATH,
+# and then serves the commands that the classroom sends to it.
+#
+#   classroom-host.sh RUN NAME ADDRESS
+# shellcheck shell=bash
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+run=$1 name=$2 address=$3
+dir=$run/hosts/$name
+
+for _ in $(seq 400); do ip link show eth0 >/dev/null 2>&1 && break; sleep 0.025; done
+ip link set lo up
+ip addr add "$address/24" dev eth0
+ip link set eth0 up
+ip route add default dev eth0
+
+mount -t sysfs sysfs /sys
+mount -t tmpfs -o mode=1777 tmpfs /tmp
+mkdir -p /tmp/.X11-unix /tmp/home/run /tmp/stubs
+chmod 1777 /tmp/.X11-unix
+chmod 700 /tmp/home/run
+
+source "$here/stage-host.sh"
+stage_host_files /tmp/home /tmp/stubs
+# The classroom's stand-in also notes when it was called, so that a test can
+# put the call in order with the datagrams seen on the bridge.
+cat >/tmp/stubs/shutdown <<'STUB'
+#!/bin/sh
+# Stand-in for the system's shutdown: records the call and does nothing else.
+echo "shutdown $* $(date +%s.%N)" >>"${ORVANTA_SHUTDOWN_LOG:-/tmp/shutdown.log}"
+STUB
+chmod +x /tmp/stubs/shutdown
+
+export HOME=/tmp/home
+export PATH="/tmp/stubs:$PATH"
+export XDG_RUNTIME_DIR=/tmp/home/run
+export DISPLAY=:0
+export LANG=C.UTF-8
+export ORVANTA_SANDBOX=1
+export ORVANTA_SHUTDOWN_LOG=$dir/shutdown.log
+: >"$ORVANTA_SHUTDOWN_LOG"
+
+Xvfb :0 -screen 0 1280x720x24 -nolisten tcp -noreset >"$dir/xvfb.log" 2>&1 &
+echo $! >"$dir/xvfb.pid"
+for _ in $(seq 200); do [ -e /tmp/.X11-unix/X0 ] && break; sleep 0.025; done
+for _ in $(seq 100); do xsetroot -solid "$(cat "$dir/colour")" 2>/dev/null && break; sleep 0.05; done
+
+# Commands arrive as request ids on a FIFO (held open for reading and writing,
+# so no writer ever waits and no line is lost); each request is a script in
+# agent/ whose output and exit status are written beside it.
+fifo=$dir/agent.fifo
+mkdir -p "$dir/agent"
+rm -f "$fifo"
+mkfifo "$fifo"
+exec 3<>"$fifo"
+touch "$dir/ready"
+set +e
+while read -r id <&3; do
+  [ -f "$dir/agent/$id.sh" ] || continue
+  (cd "$dir" && bash "$dir/agent/$id.sh") </dev/null >"$dir/agent/$id.out" 2>&1
+  echo $? >"$dir/agent/$id.rc.part"
+  mv "$dir/agent/$id.rc.part" "$dir/agent/$id.rc"
+done

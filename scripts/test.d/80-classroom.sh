@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# End to end: a whole classroom (teacher, two students and a machine of
+# another class, each in its own namespaces on one bridge) runs the real
+# program; see scripts/classroom.
+#   80-classroom.sh ROOT BUILD
+set -euo pipefail
+root=$1 build=$2
+ORVANTA_BUILD_DIR=$build exec "$root/scripts/classroom" test -n 2
