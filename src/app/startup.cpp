@@ -1,8 +1,24 @@
+// Creating, showing and closing the main window, and the diagnostic log.
 #include "app/tfrmmain.h"
+#include "core/captions.h"
+#include "core/config.h"
 #include "media/recording.h"
+#include "platform/guid.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLocale>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <cmath>
 
 Tfrmmain* frmmain = nullptr;
 Tfrmclass* frmclass = nullptr;
@@ -10,6 +26,9 @@ Tfrmconfirm* frmconfirm = nullptr;
 
 Tfrmmain::Tfrmmain(MainContext ctx, QWidget* parent) : QWidget(parent), context(std::move(ctx))
 {
+    if (!context.processes)
+        context.processes = make_system_process_control();
+    context.processes->set_log([this](const std::string& line) { log(QString::fromStdString(line)); });
     build_design();
     bind_events();
     FormCreate(this);
@@ -17,19 +36,157 @@ Tfrmmain::Tfrmmain(MainContext ctx, QWidget* parent) : QWidget(parent), context(
 
 Tfrmmain::~Tfrmmain() = default;
 
-void Tfrmmain::FormCreate(QObject*) {}
-void Tfrmmain::FormShow(QObject*) {}
-void Tfrmmain::FormClose(QObject*) {}
-void Tfrmmain::cmdexitClick(QObject*) {}
-QString Tfrmmain::new_guid_text() { return {}; }
-QString Tfrmmain::program_folder() const { return {}; }
-void Tfrmmain::log(const QString&) {}
-void Tfrmmain::log_stamped(const QString&) {}
-QString Tfrmmain::date_time_text() const { return {}; }
-QString Tfrmmain::file_time_stamp() const { return {}; }
-void Tfrmmain::showEvent(QShowEvent* e) { QWidget::showEvent(e); }
-void Tfrmmain::closeEvent(QCloseEvent* e) { QWidget::closeEvent(e); }
-void Tfrmmain::resizeEvent(QResizeEvent* e) { QWidget::resizeEvent(e); }
-void Tfrmmain::mousePressEvent(QMouseEvent* e) { QWidget::mousePressEvent(e); }
-void Tfrmmain::mouseMoveEvent(QMouseEvent* e) { QWidget::mouseMoveEvent(e); }
-void Tfrmmain::mouseReleaseEvent(QMouseEvent* e) { QWidget::mouseReleaseEvent(e); }
+void Tfrmmain::FormCreate(QObject* Sender)
+{
+    cmdmedia->setText("我的\r\n媒体..");
+    Line1->setStyleSheet("background: #FFFFFFFF;");
+    isplaying = false;
+    IsDrag = false;
+    isRecording = false;
+    isMp4Recording = false;
+    onlinemini = 6;
+    iddebug = false;
+    Imagebase->setVisible(false);
+    tempwavfile = "recordfile.wav";
+    idteacher = false;
+    idrecordmp4 = false;
+    QCoreApplication::setApplicationName("《Tamsel》ArdenvaQorin版");
+    classname.clear();
+    jcfg = JsonValue::object();
+    jsonfile = program_folder() + "config.json";
+    if (this_build == Build::Linux)
+        RunProg("xrandr > screensize.txt");
+    setStyleSheet(StyleBook1);
+    read_configuration();
+    load_seat_files();
+    myguid = new_guid_text();
+    control_port = 9022;
+    log("my guid: " + myguid);
+    online(Sender);
+
+    const Captions c = captions_for(this_build);
+    recording = QString::fromStdString(c.recording);
+    recordstr = QString::fromStdString(c.recordstr);
+    playstr = QString::fromStdString(c.playstr);
+    playing = QString::fromStdString(c.playing);
+    encodestr = QString::fromStdString(c.encodestr);
+    encoding = QString::fromStdString(c.encoding);
+    cmdexit->setText(cmdexit->text() + QString::fromStdString(c.exit_suffix));
+    encode_mp4_str = QString::fromStdString(c.encode_mp4_str);
+    cmdplay->setText(playstr);
+    cmdencoder->setText(encodestr);
+    if (idrecordmp4)
+        cmdencoder->setText(encode_mp4_str);
+    cmdrecord->setText(recordstr);
+
+    if (!activate_udp_server()) {
+        set_cmd_enabled(false);
+        QMessageBox::information(this, windowTitle(), "端口已经被占用，可能程序已经启动j");
+    }
+
+    updateconfig(Sender);
+
+    const QScreen* screen = this->screen();
+    const int screen_width = screen ? int(std::trunc(screen->geometry().width())) : width();
+    move((screen_width - frameGeometry().width()) / 2, 0);
+}
+
+void Tfrmmain::FormShow(QObject* Sender)
+{
+    if (!classname.isEmpty())
+        return;
+    // The settings dialog opens once the window is on the screen.
+    QTimer::singleShot(0, this, [this, Sender] { lblclassClick(Sender); });
+}
+
+void Tfrmmain::FormClose(QObject*)
+{
+    save_seat_files();
+    offline(this);
+    StopProg("ffplay");
+    StopProg("ffmpeg");
+}
+
+void Tfrmmain::cmdexitClick(QObject*)
+{
+    close();
+    QApplication::quit();
+}
+
+QString Tfrmmain::new_guid_text() { return QString::fromStdString(new_system_guid_text()); }
+
+QString Tfrmmain::program_folder() const
+{
+    if (this_build == Build::Windows) {
+        // The full path of the running program file, as the system reports it.
+        QString dir = QCoreApplication::applicationDirPath();
+        return QDir::toNativeSeparators(dir.endsWith('/') ? dir : dir + '/');
+    }
+    // Argument zero as given: a bare program name means the current directory.
+    return QString::fromStdString(folder_of_program_path(context.argv0.toStdString()));
+}
+
+void Tfrmmain::log(const QString& line)
+{
+    // An empty document has one empty block but holds no line yet.
+    if (Memodebug->document()->isEmpty())
+        Memodebug->setPlainText(line);
+    else
+        Memodebug->appendPlainText(line);
+}
+
+void Tfrmmain::log_stamped(const QString& line) { log(date_time_text() + line); }
+
+QString Tfrmmain::date_time_text() const
+{
+    const QDateTime now = context.now();
+    const QLocale locale = QLocale::system();
+    QString time_format = locale.timeFormat(QLocale::LongFormat);
+    time_format.remove(QLatin1String(" t")).remove(QLatin1Char('t'));
+    return locale.toString(now.date(), QLocale::ShortFormat) + " " + locale.toString(now.time(), time_format.trimmed());
+}
+
+QString Tfrmmain::file_time_stamp() const { return context.now().toString("yyyy-MM-dd_HH-mm-ss"); }
+
+void Tfrmmain::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (shown_once_ || e->spontaneous())
+        return;
+    shown_once_ = true;
+    FormShow(this);
+}
+
+void Tfrmmain::closeEvent(QCloseEvent* e)
+{
+    // Every way of closing (close box, window manager, exit button) runs this once.
+    if (!closed_) {
+        closed_ = true;
+        FormClose(this);
+    }
+    e->accept();
+}
+
+void Tfrmmain::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    FormResize(this);
+}
+
+void Tfrmmain::mousePressEvent(QMouseEvent* e)
+{
+    FormMouseDown(this, e->buttons(), int(e->position().x()), int(e->position().y()));
+    QWidget::mousePressEvent(e);
+}
+
+void Tfrmmain::mouseMoveEvent(QMouseEvent* e)
+{
+    FormMouseMove(this, int(e->position().x()), int(e->position().y()));
+    QWidget::mouseMoveEvent(e);
+}
+
+void Tfrmmain::mouseReleaseEvent(QMouseEvent* e)
+{
+    FormMouseUp(this, e->button(), int(e->position().x()), int(e->position().y()));
+    QWidget::mouseReleaseEvent(e);
+}

@@ -206,6 +206,9 @@ public:
     void Timer1Timer(QObject* Sender);
     // Opens the UDP server on the control port; false when it could not.
     bool activate_udp_server();
+    // One datagram of raw bytes (a picture) to `ip` (empty: broadcast) on the
+    // control port, through `IdUDPClient1`; false with the reason in `error`.
+    bool send_datagram_once(const QString& ip, const QByteArray& data, QString* error = nullptr);
 
     // ---- datagram handler (net/receiver.cpp) ---------------------------------
     void IdUDPServer1UDPRead(const QByteArray& AData, const QString& peer);

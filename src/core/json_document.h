@@ -19,7 +19,18 @@ struct JsonValue {
     std::vector<JsonValue> items;                            // Array
     std::vector<std::pair<std::string, JsonValue>> members;  // Object, in order, duplicates kept
 
+    JsonValue() = default;
+    // Copying and destroying walk the tree with a work list instead of
+    // recursing, so a deeply nested document received from the network
+    // cannot exhaust the stack.
+    JsonValue(const JsonValue& other);
+    JsonValue(JsonValue&& other) noexcept = default;
+    JsonValue& operator=(const JsonValue& other);
+    JsonValue& operator=(JsonValue&& other) noexcept;
+    ~JsonValue();
+
     static JsonValue object();
+    static JsonValue array();
     static JsonValue string(std::string s);
     static JsonValue boolean(bool b);
     static JsonValue number(long long n);
@@ -41,7 +52,11 @@ struct JsonValue {
 
 // Parses one JSON value that makes up the whole text (white space around it
 // allowed). Returns nothing for anything else. Never recurses on the input's
-// nesting, so hostile input cannot exhaust the stack.
+// nesting, so hostile input cannot exhaust the stack. Strict about what is
+// JSON: strings must be valid UTF-8 with control characters escaped (so a
+// string the writer put out with a raw control character does not read back),
+// lone surrogate escapes are refused, and a number beyond the range of a
+// double (1e400) is refused although its text would be kept as written.
 std::optional<JsonValue> parse_json(std::string_view utf8);
 
 // Compact writer: no blanks or line breaks; strings escape only \" \\ \/
@@ -50,3 +65,7 @@ std::string write_json(const JsonValue& value);
 
 // One string literal in the writer's form, quotes included.
 std::string json_quote(std::string_view utf8);
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing above U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);

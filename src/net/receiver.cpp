@@ -1,4 +1,129 @@
+// The datagram handler: every datagram that reaches the control port comes
+// here, on the GUI thread, one at a time (see UdpServer).
 #include "app/tfrmmain.h"
+#include "core/build.h"
+#include "core/datagram.h"
 
-// Not built yet.
-void Tfrmmain::IdUDPServer1UDPRead(const QByteArray&, const QString&) {}
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QToolButton>
+#include <string>
+
+#if __has_include("core/shutdown_line.h")
+#include "core/shutdown_line.h"
+#define ORVANTA_HAVE_SHUTDOWN_LINE 1
+#endif
+
+namespace {
+
+// The log is emptied when a datagram arrives while it holds more lines.
+constexpr int log_line_limit = 900;
+
+int log_line_count(const QPlainTextEdit* memo)
+{
+    if (!memo)
+        return 0;
+    const QTextDocument* doc = memo->document();
+    return doc->isEmpty() ? 0 : doc->blockCount();
+}
+
+QString shutdown_line()
+{
+#ifdef ORVANTA_HAVE_SHUTDOWN_LINE
+    return QString::fromStdString(shutdown_command_line(this_build));
+#else
+    return QStringLiteral("shutdown now");
+#endif
+}
+
+} // namespace
+
+void Tfrmmain::IdUDPServer1UDPRead(const QByteArray& AData, const QString& peer)
+{
+    const std::string decoded = decode_utf8_lossy(std::string_view(AData.constData(), size_t(AData.size())));
+    const QString text = QString::fromStdString(decoded);
+
+    // Every message comes in three copies, and the copies follow each other
+    // unless another machine's datagram falls in between: the text received
+    // last, from whoever, is the filter.
+    if (text == DLCMDSTR)
+        return;
+    if (Memodebug && log_line_count(Memodebug) > log_line_limit)
+        Memodebug->clear();
+    DLCMDSTR = text;
+
+    const ControlFields fields = read_control_message(decoded);
+    if (fields.form == ControlFields::Form::NotJson) {
+        // Pictures are the only datagrams that are not JSON.
+        show_picture(AData, peer);
+        return;
+    }
+    if (fields.form == ControlFields::Form::NotObject)
+        return;
+
+    const QString cls = QString::fromStdString(fields.classname);
+    const QString cmd = QString::fromStdString(fields.cmd);
+    const QString name = QString::fromStdString(fields.myname);
+    const QString guid = QString::fromStdString(fields.guid);
+
+    // Whoever goes offline, of any class and this machine itself included,
+    // is counted offline here.
+    if (cmd == "offline") {
+        offline_action(peer, guid);
+        return;
+    }
+
+    if (cls != classname || guid == myguid)
+        return;
+
+    if (cmd == "on") {
+        log("接收广播。");
+        cmdplay->setText(playstr);
+        cmdplayClick(cmdplay);
+    } else if (cmd == "onbroading") {
+        // Repeated during a recorded demonstration, for machines that missed "on".
+        log_stamped("接收广播持续指令。");
+        if (isplaying || cmdplay->text() != playstr)
+            return;
+        log_stamped("cmdplay.text:" + cmdplay->text() + ", playstr:" + playstr + "." +
+                    (cmdplay->isEnabled() ? "-1" : "0"));
+        cmdplay->setText(playstr);
+        cmdplayClick(cmdplay);
+    } else if (cmd == "off") {
+        log_stamped("停止广播。");
+        // The player is ended twice: a viewer still starting up during the
+        // first kill is caught by the second.
+        KillProg("ffplay", ProgRole::Player);
+        PDelay(100);
+        cmdplay->setText(playstr);
+        cmdplay->setEnabled(true);
+        cmdencoder->setEnabled(true);
+        PDelay(100);
+        KillProg("ffplay", ProgRole::Player);
+        isplaying = false;
+    } else if (cmd == "iamteacher") {
+        log_stamped("教师在线, ip: " + peer + " , guid: " + guid);
+        teacher_update(peer);
+    } else if (cmd == "monitormode") {
+        cmdsavescreenClick(nullptr);
+    } else if (cmd == "online") {
+        online_action(peer, name);
+    } else if (cmd == "shutdown") {
+        log_stamped("关机, ip: " + peer + " , guid: " + guid);
+        offline(nullptr);
+        RunProg(shutdown_line(), ProgRole::Other);
+    } else if (cmd == "recorderbegin") {
+        log_stamped("开始录音指令...");
+        mp3recordbegin(tempwavfile);
+    } else if (cmd == "recorderend") {
+        log_stamped("录音停止指令...");
+        mp3recordend();
+    } else if (cmd == "screenpic") {
+        log_stamped("传送屏幕");
+        if (ImageViewer1) {
+            QImage cleared(ImageViewer1->bitmap.size(), QImage::Format_ARGB32_Premultiplied);
+            cleared.fill(Qt::transparent);
+            ImageViewer1->set_bitmap(cleared);
+        }
+    }
+}

@@ -40,6 +40,26 @@ void ImageBox::apply_geometry()
                 int(std::lround(base_size_.height() * scale_)));
 }
 
+bool ImageBox::event(QEvent* e)
+{
+    // A dimmed image takes the mouse too, without acting on it. The wheel
+    // still scrolls the area around it.
+    if (!isEnabled()) {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::ContextMenu:
+            e->accept();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::event(e);
+}
+
 void ImageBox::paintEvent(QPaintEvent*)
 {
     if (bitmap.isNull())
@@ -53,14 +73,44 @@ void ImageBox::paintEvent(QPaintEvent*)
     p.drawImage(target, bitmap);
 }
 
+// An image takes the mouse itself, enabled or dimmed: a press on it never
+// reaches the window below.
+void ImageBox::mousePressEvent(QMouseEvent* e) { e->accept(); }
+void ImageBox::mouseMoveEvent(QMouseEvent* e) { e->accept(); }
+
 void ImageBox::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
         emit clicked();
-    QWidget::mouseReleaseEvent(e);
+    e->accept();
 }
 
 void ImageBox::contextMenuEvent(QContextMenuEvent* e)
 {
     emit contextMenuRequested(e->globalPos());
+}
+
+namespace {
+
+class ResizeWatcher : public QObject {
+public:
+    ResizeWatcher(QObject* parent, std::function<void()> action) : QObject(parent), action_(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize)
+            action_();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+}  // namespace
+
+void on_resize(QWidget* widget, std::function<void()> action)
+{
+    widget->installEventFilter(new ResizeWatcher(widget, std::move(action)));
 }

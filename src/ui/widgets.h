@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
 
 // Components carry a tag, a whole number the logic uses as a counter or flag.
 inline qint64 tag(const QObject* o) { return o->property("tag").toLongLong(); }
@@ -33,7 +34,10 @@ signals:
     void contextMenuRequested(const QPoint& globalPos);
 
 protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 
@@ -48,3 +52,8 @@ public:
     void set_base_size(int w, int h);
     QSize base_size() const { return base_size_; }
 };
+
+// Runs `action` after every resize of `widget`. Child widgets receive their
+// final size only after their window's own resize event, so whatever is laid
+// out over a child's size must follow the child itself.
+void on_resize(QWidget* widget, std::function<void()> action);

@@ -1,4 +1,0 @@
-#include <QApplication>
-#include <gtest/gtest.h>
-
-TEST(GuiSuite, RunsWithAnApplication) { EXPECT_NE(qApp, nullptr); }

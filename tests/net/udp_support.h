@@ -1,0 +1,94 @@
+#pragma once
+// Helpers for tests with real UDP sockets (inside the sandbox only).
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+#include <QThread>
+#include <QUdpSocket>
+#include <functional>
+#include <ostream>
+
+#ifndef ORVANTA_QSTRING_PRINTTO
+#define ORVANTA_QSTRING_PRINTTO
+// Readable QString values in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#endif
+
+// Runs the event loop until `done` holds or `ms` have passed; returns `done()`.
+inline bool pump_until(const std::function<bool()>& done, int ms = 3000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Runs the event loop for `ms`, the way the program's pauses do: handle
+// pending events, sleep 10 ms, repeat.
+inline void pump_for(int ms)
+{
+    for (int waited = 0; waited <= ms; waited += 10) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+}
+
+struct Received {
+    QByteArray data;
+    QString peer;
+};
+
+// A plain listening socket that collects what reaches a port.
+class Listener {
+public:
+    explicit Listener(quint16 port = 0)
+    {
+        ok = socket.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress);
+    }
+    quint16 port() const { return socket.localPort(); }
+    // Reads everything that has arrived so far.
+    QList<Received> take()
+    {
+        QList<Received> out;
+        while (socket.hasPendingDatagrams()) {
+            QByteArray data(qMax<qint64>(socket.pendingDatagramSize(), 0), Qt::Uninitialized);
+            QHostAddress from;
+            const qint64 n = socket.readDatagram(data.data(), data.size(), &from);
+            if (n < 0)
+                break;
+            data.truncate(n);
+            out.append({data, from.toString()});
+        }
+        return out;
+    }
+    // Waits until `count` datagrams have arrived, then a little more to see
+    // that no further one follows.
+    QList<Received> collect(int count, int settle_ms = 200)
+    {
+        QList<Received> all;
+        pump_until([&] {
+            all += take();
+            return all.size() >= count;
+        });
+        pump_for(settle_ms);
+        all += take();
+        return all;
+    }
+
+    bool ok = false;
+    QUdpSocket socket;
+};
+
+// Sends one datagram from a fresh socket.
+inline void send_raw(const QByteArray& data, quint16 port, const QHostAddress& to = QHostAddress::LocalHost)
+{
+    QUdpSocket s;
+    s.writeDatagram(data, to, port);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// A ProcessControl that runs nothing and records every call, for tests.
+#include "platform/process.h"
+
+#include <string>
+#include <vector>
+
+struct ProcessCall {
+    std::string op;      // "run", "stop", "kill", "open_document", "open_folder"
+    std::string arg;
+    ProgRole role = ProgRole::Any;
+    bool operator==(const ProcessCall&) const = default;
+};
+
+class RecordingProcesses : public ProcessControl {
+public:
+    std::vector<ProcessCall> calls;
+    void run(const std::string& line, ProgRole role) override { calls.push_back({"run", line, role}); }
+    void stop(const std::string& name, ProgRole role) override { calls.push_back({"stop", name, role}); }
+    void kill(const std::string& name, ProgRole role) override { calls.push_back({"kill", name, role}); }
+    void open_document(const std::string& path) override { calls.push_back({"open_document", path, ProgRole::Any}); }
+    void open_folder(const std::string& path) override { calls.push_back({"open_folder", path, ProgRole::Any}); }
+    // Lets the build's own log lines through, as the real implementations do.
+    void emit_log(const std::string& line) { log(line); }
+};

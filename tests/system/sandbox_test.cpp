@@ -1,3 +1,0 @@
-#include "sandbox.h"
-
-TEST(Sandbox, SystemTestsRunInsideIt) { REQUIRE_SANDBOX(); }

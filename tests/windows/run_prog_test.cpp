@@ -1,0 +1,133 @@
+// RunProg, OpenHelpFile and the folder action of the Windows build: real
+// ShellExecuteW starts of a helper program that reports how it was started.
+#include "platform/process.h"
+#include "platform/windows/processes_windows.h"
+#include "platform/windows/wide_text.h"
+#include "wtest_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+struct SplitCase {
+    const char* prog;
+    const char* program;
+    const char* parameters;
+};
+
+TEST(RunLine, SplitsAtTheFirstBlankOnly)
+{
+    const SplitCase cases[] = {
+        {"shutdown now", "shutdown", "now"},
+        {"ffplay -fs -i udp://234.234.234.234:7667 ", "ffplay", "-fs -i udp://234.234.234.234:7667 "},
+        {"ffmpeg  -i x", "ffmpeg", " -i x"},
+        {"prog \"a b\" c", "prog", "\"a b\" c"},
+        {" lead", "", "lead"},
+        {"prog ", "prog", ""},
+        {"alone", "alone", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        RunLine line = split_run_line(c.prog);
+        EXPECT_EQ(line.program, c.program) << c.prog;
+        EXPECT_EQ(line.parameters, c.parameters) << c.prog;
+    }
+}
+
+TEST(RunLine, ParametersLoseBlanksAndControlsAtBothEndsOnly)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"-fs -i udp://x ", "-fs -i udp://x"},
+        {" \t\r\n-a  b\x01\x1f ", "-a  b"},
+        {"   ", ""},
+        {"", ""},
+        {"\xe4\xbd\xa0 \xe5\xa5\xbd", "\xe4\xbd\xa0 \xe5\xa5\xbd"},
+        {"!x!", "!x!"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(trim_blanks_and_controls(in), out) << in;
+}
+
+class ShellStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = scratch_folder(unique_name(L"shell"));
+        exe = copy_helper(L"sleeper", folder, unique_name(L"sleeper") + L".exe");
+        exe_name = utf8_from_wide(exe.substr(folder.size()));
+        report = remove_at_exit(folder + L"report.txt");
+        control = make_system_process_control();
+        control->set_log(log.sink());
+    }
+    void TearDown() override
+    {
+        EndProcess(exe_name);
+        wait_until([&] { return !CheckTask(exe_name); });
+    }
+
+    std::map<std::string, std::vector<std::string>> wait_for_report()
+    {
+        EXPECT_TRUE(wait_until([&] { return file_exists(report); })) << "the program did not start";
+        return read_report(report);
+    }
+
+    std::wstring folder, exe, report;
+    std::string exe_name;
+    std::unique_ptr<ProcessControl> control;
+    LogLines log;
+};
+
+TEST_F(ShellStart, RunProgLogsBothPartsAndStartsTheProgramHidden)
+{
+    std::string program = utf8_from_wide(exe);
+    std::string parameters = utf8_from_wide(report) + " \"a b\" c ";
+    control->run(program + " " + parameters, ProgRole::Player);
+
+    EXPECT_EQ(log.lines, (std::vector<std::string>{program, parameters}));
+    auto started = wait_for_report();
+    EXPECT_EQ(started["show"], std::vector<std::string>{std::to_string(SW_HIDE)});
+    EXPECT_TRUE(std::stoul(started["flags"].at(0)) & STARTF_USESHOWWINDOW);
+    // Only the first blank splits: the quoted argument arrives whole.
+    EXPECT_EQ(started["arg"], (std::vector<std::string>{"a b", "c"}));
+    // The shell got the parameters without the trailing blank.
+    ASSERT_FALSE(started["cmdline"].empty());
+    EXPECT_NE(started["cmdline"][0].back(), ' ');
+    EXPECT_TRUE(CheckTask(exe_name));
+}
+
+TEST_F(ShellStart, RunProgStartsInTheCurrentFolder)
+{
+    wchar_t before[MAX_PATH * 4];
+    GetCurrentDirectoryW(DWORD(std::size(before)), before);
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+    control->run(utf8_from_wide(exe) + " report.txt", ProgRole::Other);
+    SetCurrentDirectoryW(before);
+
+    auto started = wait_for_report();
+    ASSERT_EQ(started["cwd"].size(), 1u);
+    std::string cwd = started["cwd"][0];
+    if (cwd.back() != '\\')
+        cwd += '\\';
+    EXPECT_EQ(cwd, utf8_from_wide(folder));
+}
+
+// A document or folder the shell opens is an executable here: it reports
+// how it was shown (a real document would start a viewer outside the test).
+TEST_F(ShellStart, OpenHelpFileLogsThePathAndShowsTheWindow)
+{
+    report = remove_at_exit(exe + L".report.txt");
+    control->open_document(utf8_from_wide(exe));
+    EXPECT_EQ(log.lines, std::vector<std::string>{utf8_from_wide(exe)});
+    auto started = wait_for_report();
+    EXPECT_EQ(started["show"], std::vector<std::string>{std::to_string(SW_SHOW)});
+    EXPECT_TRUE(started["arg"].empty());
+}
+
+TEST_F(ShellStart, FolderActionShowsNormallyAndLogsNothing)
+{
+    report = remove_at_exit(exe + L".report.txt");
+    control->open_folder(utf8_from_wide(exe));
+    EXPECT_TRUE(log.lines.empty());
+    auto started = wait_for_report();
+    EXPECT_EQ(started["show"], std::vector<std::string>{std::to_string(SW_SHOWNORMAL)});
+}
+}  // namespace

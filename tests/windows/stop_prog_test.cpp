@@ -1,0 +1,67 @@
+// StopProg of the Windows build: a helper window titled program folder +
+// name + ".exe" receives "q" and quits with that character as exit code.
+#include "platform/process.h"
+#include "platform/windows/system_windows.h"
+#include "platform/windows/wide_text.h"
+#include "wtest_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+TEST(StopProg, PostsQToTheWindowTitledWithTheProgramFolderPath)
+{
+    std::wstring stem = unique_name(L"window");
+    std::wstring exe = copy_helper(L"window", test_folder(), stem + L".exe");
+    HANDLE process = spawn(exe, L"");
+    ASSERT_NE(process, nullptr);
+    HWND window = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (window = FindWindowW(nullptr, exe.c_str())) != nullptr; }));
+
+    auto control = make_system_process_control();
+    LogLines log;
+    control->set_log(log.sink());
+    control->stop(utf8_from_wide(stem), ProgRole::Encoder);
+
+    std::string title = windows_folder_of(windows_program_path()) + utf8_from_wide(stem) + ".exe";
+    EXPECT_EQ(title, utf8_from_wide(exe));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"find wintitle:" + title,
+                                                   "find 1!" + std::to_string(reinterpret_cast<std::uintptr_t>(window))}));
+    ASSERT_EQ(WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    EXPECT_EQ(code, 113u);
+}
+
+TEST(StopProg, WithoutSuchAWindowOnlyLogsTheTitle)
+{
+    auto control = make_system_process_control();
+    LogLines log;
+    control->set_log(log.sink());
+    std::string stem = utf8_from_wide(unique_name(L"nowindow"));
+    control->stop(stem, ProgRole::Player);
+    EXPECT_EQ(log.lines, std::vector<std::string>{"find wintitle:" + windows_folder_of(windows_program_path()) + stem +
+                                                  ".exe"});
+}
+
+TEST(StopProg, AProgramOfThatNameInAnotherFolderIsNotFound)
+{
+    std::wstring stem = unique_name(L"window");
+    std::wstring elsewhere = scratch_folder(unique_name(L"elsewhere"));
+    std::wstring exe = copy_helper(L"window", elsewhere, stem + L".exe");
+    HANDLE process = spawn(exe, L"");
+    ASSERT_NE(process, nullptr);
+    ASSERT_TRUE(wait_until([&] { return FindWindowW(nullptr, exe.c_str()) != nullptr; }));
+
+    auto control = make_system_process_control();
+    LogLines log;
+    control->set_log(log.sink());
+    control->stop(utf8_from_wide(stem), ProgRole::Encoder);
+    EXPECT_EQ(log.lines.size(), 1u);
+
+    // Still running; end it the way StopProg would have.
+    PostMessageW(FindWindowW(nullptr, exe.c_str()), WM_CHAR, 'q', 0);
+    EXPECT_EQ(WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
+}
+}  // namespace
