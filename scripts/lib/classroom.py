@@ -202,7 +202,7 @@ class Host:
         control channel on."""
         sock = os.path.join(self.dir, "control.sock")
         self.close_control()
-        self.sh("cd %s && rm -f %s && ORVANTA_TEST_CONTROL=%s nohup ./orvanta >>%s/orvanta.log 2>&1 </dev/null &\n"
+        self.sh("cd %s\nrm -f %s\nORVANTA_TEST_CONTROL=%s nohup ./orvanta >>%s/orvanta.log 2>&1 </dev/null &\n"
                 "echo $! > %s/orvanta.pid\n" % (q(self.work), q(sock), q(sock), q(self.dir), q(self.dir)))
 
     def program_pid(self):
