@@ -55,10 +55,27 @@ def program_output(host):
         return ""
 
 
-def started_programs(host, name):
-    """True when an external program of that name has run on the machine: it
-    writes its banner to the program's own error output."""
-    return (name + " version") in program_output(host)
+def runs_programs(host):
+    """True when the program on the machine runs command lines at all: at
+    start-up it runs "xrandr > screensize.txt" in its working folder."""
+    return os.path.exists(os.path.join(host.work, "screensize.txt"))
+
+
+def player_windows(host):
+    """(title, width, height) of every visible window of ffplay on the machine."""
+    rc, out = host.exec("for w in $(xdotool search --onlyvisible --class ffplay); do\n"
+                        "  echo \"NAME=$(xdotool getwindowname $w)\"; xdotool getwindowgeometry --shell $w\n"
+                        "done")
+    windows, current = [], {}
+    for line in out.splitlines():
+        key, _, value = line.partition("=")
+        if key == "NAME" and current:
+            windows.append(current)
+            current = {}
+        current[key] = value
+    if current:
+        windows.append(current)
+    return [(w.get("NAME"), w.get("WIDTH"), w.get("HEIGHT")) for w in windows]
 
 
 class Classroom:
@@ -267,40 +284,48 @@ class EndToEnd(Classroom):
         encoder = C.wait_until(lambda: presenter.processes("ffmpeg"), 5)
         if not encoder:
             need("encoding..." in presenter.log(), "cmdencoder does not start a demonstration yet")
-            need(started_programs(presenter, "ffmpeg"), "the program does not start external programs yet")
+            need(runs_programs(presenter), "the program does not run external programs yet")
             check(False, "no ffmpeg runs on %s after cmdencoder" % presenter.name)
         say("%s runs %s" % (presenter.name, presenter.command_line(encoder[0]).strip()))
-        players = C.wait_until(lambda: all(self.players(watchers).values()), 10, 0.3)
-        self.watch_other()
-        if not players:
-            missing = [w for w in watchers if not w.processes("ffplay")]
-            need(all("接收广播" in w.log() for w in missing), "the watchers do not handle \"on\" yet")
-            need(all(started_programs(w, "ffplay") for w in missing), "the program does not start ffplay yet")
-            check(False, "no ffplay on %s" % [w.name for w in missing])
-        for w in watchers:
-            rc, out = w.exec("xdotool search --onlyvisible --name '桌面分享' getwindowgeometry --shell")
-            size = dict(line.split("=", 1) for line in out.split() if "=" in line)
-            check(rc == 0 and (size.get("WIDTH"), size.get("HEIGHT")) == ("1280", "720"),
-                  "%s: no full-screen window titled 桌面分享 (%s)" % (w.name, out.strip()))
-        shots = {}
-        for w in watchers:
-            def showing(w=w):
-                shot = w.screenshot()
-                shots[w.name] = shot
-                return is_showing(shot)
-            seen = C.wait_until(showing, 20, 0.3)
+        stopped = False
+        try:
+            players = C.wait_until(lambda: all(self.players(watchers).values()), 10, 0.3)
             self.watch_other()
-            check(seen, "%s does not show %s's screen" % (w.name, presenter.name))
-            say("%s shows %s's screen full screen, %.1f s after the click" % (w.name, presenter.name,
-                                                                               time.time() - started))
-        check(not self.other.processes("ffplay"), "the machine of another class started ffplay")
-        C.wait_until(lambda: presenter.try_value("get cmdencoder enabled"), 5)
-        stop = time.time()
-        presenter.value("click cmdencoder")
-        ended = C.wait_until(lambda: not any(self.players(watchers).values()), 10, 0.3)
-        check(ended, "players still run after the second click: %s" % self.players(watchers))
-        say("the second click ended every player in %.1f s" % (time.time() - stop))
-        check(C.wait_until(lambda: not presenter.processes("ffmpeg"), 10), "the encoder still runs")
+            if not players:
+                missing = [w for w in watchers if not w.processes("ffplay")]
+                need(all("接收广播" in w.log() for w in missing), "the watchers do not handle \"on\" yet")
+                need(all(runs_programs(w) for w in missing), "the program does not run external programs yet")
+                check(False, "no ffplay on %s" % [w.name for w in missing])
+            shots = {}
+            for w in watchers:
+                def showing(w=w):
+                    shot = w.screenshot()
+                    shots[w.name] = shot
+                    return is_showing(shot)
+                seen = C.wait_until(showing, 20, 0.3)
+                self.watch_other()
+                check(seen, "%s does not show %s's screen" % (w.name, presenter.name))
+                say("%s shows %s's screen, %.1f s after the click" % (w.name, presenter.name, time.time() - started))
+            for w in watchers:
+                windows = player_windows(w)
+                check(("桌面分享", "1280", "720") in windows,
+                      "%s: no full-screen window titled 桌面分享 (%s)" % (w.name, windows))
+            say("the players' windows, titled 桌面分享, cover the whole screen")
+            check(not self.other.processes("ffplay"), "the machine of another class started ffplay")
+            C.wait_until(lambda: presenter.try_value("get cmdencoder enabled"), 5)
+            stop = time.time()
+            presenter.value("click cmdencoder")
+            stopped = True
+            ended = C.wait_until(lambda: not any(self.players(watchers).values()), 10, 0.3)
+            check(ended, "players still run after the second click: %s" % self.players(watchers))
+            say("the second click ended every player in %.1f s" % (time.time() - stop))
+            check(C.wait_until(lambda: not presenter.processes("ffmpeg"), 10), "the encoder still runs")
+        finally:
+            if not stopped:
+                # Leave the class idle for the next step.
+                C.wait_until(lambda: presenter.try_value("get cmdencoder enabled"), 5)
+                presenter.try_value("click cmdencoder")
+                C.wait_until(lambda: not any(self.players(watchers).values()), 10, 0.3)
         return shots
 
     def teacher_demonstrates(self):
@@ -355,6 +380,7 @@ class EndToEnd(Classroom):
         if not began:
             need("开始录音" in t.log(), "cmdrecord does not start a recording yet")
             need(False, "students do not handle \"recorderbegin\" yet")
+        need(all(runs_programs(s) for s in self.students), "the program does not run external programs yet")
         time.sleep(3)
         t.value("click cmdrecord")
         check(C.wait_until(lambda: all("录音停止指令" in s.log() for s in self.students), 5),
@@ -370,8 +396,7 @@ class EndToEnd(Classroom):
 
         made = C.wait_until(lambda: all(files(s) for s in self.students), 10)
         if not made:
-            need(all(started_programs(s, "ffmpeg") for s in self.students),
-                 "the program does not start the sound recorder yet")
+            need(all(runs_programs(s) for s in self.students), "the program does not run external programs yet")
             check(False, "no recording file on %s" % [s.name for s in self.students if not files(s)])
         for s in self.students:
             path = files(s)[0]
@@ -417,6 +442,7 @@ class EndToEnd(Classroom):
         called = C.wait_until(target.shutdown_calls, 5)
         if not called:
             need("关机, ip:" in target.log(), "students do not handle \"shutdown\" yet")
+            need(runs_programs(target), "the program does not run external programs yet")
             check(False, "%s's shutdown stand-in was not called" % target.name)
         check(called[0][:2] == ["shutdown", "now"], "the stand-in was called with %s" % called[0])
         for h in self.hosts:

@@ -374,26 +374,26 @@ class Image:
 
 
 def read_xwd(data):
-    """Decodes an xwd dump of a true-colour screen (32 bits per pixel)."""
+    """Decodes an xwd dump of a true-colour screen (24 or 32 bits per pixel)."""
     h = struct.unpack(">25I", data[:100])
     header_size, width, height = h[0], h[4], h[5]
     byte_order, bpp, bytes_per_line, ncolors = h[7], h[11], h[12], h[19]
     masks = h[14:17]
-    if bpp != 32:
+    if bpp not in (24, 32):
         raise ValueError("xwd with %d bits per pixel" % bpp)
+    size = bpp // 8
     start = header_size + ncolors * 12
     pixels = data[start:start + bytes_per_line * height]
-    if bytes_per_line != width * 4:
-        pixels = b"".join(pixels[y * bytes_per_line:y * bytes_per_line + width * 4] for y in range(height))
-    # Byte position of each channel inside a 32-bit pixel.
+    if bytes_per_line != width * size:
+        pixels = b"".join(pixels[y * bytes_per_line:y * bytes_per_line + width * size] for y in range(height))
+    # Byte position of each channel inside a pixel.
     positions = []
     for mask in masks:
-        shift = (mask & -mask).bit_length() - 1
-        index = shift // 8
-        positions.append(index if byte_order == 0 else 3 - index)
+        index = ((mask & -mask).bit_length() - 1) // 8
+        positions.append(index if byte_order == 0 else size - 1 - index)
     rgb = bytearray(width * height * 3)
     for channel, pos in enumerate(positions):
-        rgb[channel::3] = pixels[pos::4]
+        rgb[channel::3] = pixels[pos::size]
     return Image(width, height, rgb)
 
 
