@@ -563,10 +563,15 @@ def demo(run):
 # ---- performance figures ----------------------------------------------------------------
 
 def perf(run):
+    """Figures of one classroom. A small one (up to 5 students) measures the
+    stream and the memory of a student; a large one measures the teacher's
+    handling of many students. Every machine of the classroom shares this
+    machine's processors, so 40 players watching at once would measure the
+    processors rather than the stream."""
     room = Classroom(run)
     t, s1 = room.teacher, room.students[0]
     n = len(room.students)
-    print("performance: 1 teacher, %d students, 1 machine of another class (Xvfb 1280x720 each, %d CPUs)"
+    print("\nclassroom of 1 teacher, %d students and 1 machine of another class (Xvfb 1280x720 each; %d CPUs shared)"
           % (n, os.cpu_count()), flush=True)
     t.start_program()
     if not C.wait_until(t.reachable, 15, 0.1):
@@ -580,11 +585,24 @@ def perf(run):
     seated = C.wait_until(lambda: len(set(room.lists(t).get("lbip") or []) & {s.ip for s in room.students}) == n,
                           30, 0.1)
     seated_at = time.time()
-    print("\n== presence", flush=True)
-    print("  %d programs started in %.1f s; all %d seated on the teacher %.1f s after the first start%s"
-          % (n + 1, started - began, n, seated_at - began, "" if seated else " (not all: timed out)"))
-
     tpid = t.value("pid")
+    if n > 5:
+        perf_many(room, began, started, seated, seated_at, tpid)
+    else:
+        perf_stream(room, tpid)
+    room.quit_programs()
+    return 0
+
+
+def perf_many(room, began, started, seated, seated_at, tpid):
+    t, run, n = room.teacher, room.run, len(room.students)
+    print("== presence", flush=True)
+    print("  %d programs started at once (the teacher running): all answer %.1f s later; all %d students are "
+          "seated on the teacher %.1f s after their start%s"
+          % (n + 1, started - began, n, seated_at - began, "" if seated else " (not all: timed out)"))
+    # Pictures go out from a machine's third announcement on, about 30 s
+    # after its start; measure once every machine sends both.
+    time.sleep(max(0.0, began + 32 - time.time()))
     cpu0, wall0 = t.cpu_seconds(tpid), time.time()
     since = time.time()
     time.sleep(30)
@@ -592,34 +610,41 @@ def perf(run):
     records = C.wire(run, since)
     onlines = sum(1 for r in records if r["kind"] == "online")
     pictures = sum(1 for r in records if r["kind"] == "picture")
-    print("  teacher over %.0f s of announcements: %.2f s CPU (%.1f %% of one core) for %d \"online\" datagrams "
-          "and %d pictures on the wire" % (wall1 - wall0, cpu1 - cpu0, 100 * (cpu1 - cpu0) / (wall1 - wall0),
-                                          onlines, pictures))
-
-    print("\n== monitoring", flush=True)
+    print("  teacher over %.0f s (two announcement periods): %.2f s CPU (%.1f %% of one core) for %d \"online\" "
+          "datagrams and %d pictures on the wire, %.0f us per datagram"
+          % (wall1 - wall0, cpu1 - cpu0, 100 * (cpu1 - cpu0) / (wall1 - wall0), onlines, pictures,
+             1e6 * (cpu1 - cpu0) / max(1, onlines + pictures)))
+    print("== monitoring", flush=True)
     if t.try_value("get cmdmonitor visible"):
-        cpu0 = t.cpu_seconds(tpid)
-        clicked = time.time()
-        t.value("click cmdmonitor")
+        lbip = room.lists(t).get("lbip") or []
+        seat_of = {s.name: lbip.index(s.ip) for s in room.students if s.ip in lbip}
 
-        def all_pictures():
+        def tiles_showing():
             tiles = {x["name"]: x for x in t.try_value("tiles") or []}
             done = 0
             for s in room.students:
-                seat = (room.lists(t).get("lbip") or []).index(s.ip) if s.ip in (room.lists(t).get("lbip") or []) else -1
-                tile = tiles.get("stu%d" % seat) or {}
-                colours = tile.get("colours") or []
+                colours = (tiles.get("stu%d" % seat_of.get(s.name, -1)) or {}).get("colours") or []
                 if colours and C.distance(C.parse_colour(colours[0]["colour"]), s.colour) < 40:
                     done += 1
-            return done == n
-        shown = C.wait_until(all_pictures, 30, 0.2)
-        print("  \"monitormode\" click to all %d tiles showing their student's screen: %.2f s%s (teacher CPU %.2f s)"
-              % (n, time.time() - clicked, "" if shown else " (timed out)", t.cpu_seconds(tpid) - cpu0))
+            return done
+
+        cpu0 = t.cpu_seconds(tpid)
+        clicked = time.time()
+        t.value("click cmdmonitor")
+        C.wait_until(lambda: tiles_showing() == n, 30, 0.1)
+        print("  cmdmonitor click to %d of %d tiles showing their student's screen: %.2f s (teacher CPU %.2f s)"
+              % (tiles_showing(), n, time.time() - clicked, t.cpu_seconds(tpid) - cpu0))
         t.value("click cmdmonitor")
     else:
         print("  pending: the teacher has no monitor button yet")
+    print("== memory (VmRSS)", flush=True)
+    print("  orvanta on the teacher with %d students: %d KiB" % (n, t.rss_kib(tpid)))
 
-    print("\n== glass to glass (teacher's click to the first frame on %s, by screenshot polling)" % s1.name, flush=True)
+
+def perf_stream(room, tpid):
+    t, s1 = room.teacher, room.students[0]
+    print("== glass to glass: the teacher's click on cmdencoder to the first frame on %s's screen, "
+          "by screenshot polling" % s1.name, flush=True)
     t.show_pattern()
     polls = []
     for _ in range(5):
@@ -627,38 +652,35 @@ def perf(run):
         s1.screenshot()
         polls.append(time.time() - a)
     print("  one screenshot poll takes %.0f ms (the resolution of these figures)" % (1000 * statistics.median(polls)))
-    delays = []
-    for attempt in range(3):
-        C.wait_until(lambda: t.try_value("get cmdencoder enabled"), 10)
+    delays, watching_rss, player_rss = [], None, None
+    for attempt in range(5):
+        if not C.wait_until(lambda: t.try_value("get cmdencoder enabled"), 10):
+            print("  pending: the teacher has no enabled cmdencoder")
+            break
         clicked = time.time()
         t.value("click cmdencoder")
         seen = C.wait_until(lambda: C.shows_pattern(s1.screenshot()), 20, 0.0)
         if seen:
             delays.append(time.time() - clicked)
             print("  run %d: %.2f s" % (attempt + 1, delays[-1]), flush=True)
+            if watching_rss is None:
+                watching_rss = s1.rss_kib(s1.value("pid"))
+                players = s1.processes("ffplay")
+                player_rss = s1.rss_kib(players[0]) if players else None
         else:
             print("  run %d: no picture within 20 s" % (attempt + 1), flush=True)
-        if attempt == 0:
-            pid = s1.value("pid")
-            watching_rss = s1.rss_kib(pid)
-            players = s1.processes("ffplay")
-            player_rss = s1.rss_kib(players[0]) if players else None
         C.wait_until(lambda: t.try_value("get cmdencoder enabled"), 10)
         t.value("click cmdencoder")
         C.wait_until(lambda: not any(room.players(room.students).values()), 10)
         time.sleep(1)
     if delays:
         print("  median %.2f s, best %.2f s, worst %.2f s" % (statistics.median(delays), min(delays), max(delays)))
-
-    print("\n== memory (VmRSS)", flush=True)
-    pid = s1.value("pid")
-    print("  orvanta on a student, idle: %d KiB" % s1.rss_kib(pid))
-    if delays:
-        print("  orvanta on a student, while its ffplay shows a demonstration: %s KiB (ffplay itself: %s KiB)"
+    print("== memory (VmRSS)", flush=True)
+    print("  orvanta on a student, idle: %d KiB" % s1.rss_kib(s1.value("pid")))
+    if watching_rss:
+        print("  orvanta on a student while its ffplay shows a demonstration: %d KiB (ffplay itself: %s KiB)"
               % (watching_rss, player_rss))
-    print("  orvanta on the teacher with %d students: %d KiB" % (n, t.rss_kib(tpid)))
-    room.quit_programs()
-    return 0
+    print("  orvanta on the teacher with %d students: %d KiB" % (len(room.students), t.rss_kib(tpid)))
 
 
 def main(argv):

@@ -57,10 +57,34 @@ export ORVANTA_SANDBOX=1
 export ORVANTA_SHUTDOWN_LOG=$dir/shutdown.log
 : >"$ORVANTA_SHUTDOWN_LOG"
 
-Xvfb :0 -screen 0 1280x720x24 -nolisten tcp -noreset >"$dir/xvfb.log" 2>&1 &
-echo $! >"$dir/xvfb.pid"
-for _ in $(seq 200); do [ -e /tmp/.X11-unix/X0 ] && break; sleep 0.025; done
-for _ in $(seq 100); do xsetroot -solid "$(cat "$dir/colour")" 2>/dev/null && break; sleep 0.05; done
+# Under load an X server now and then fails to start (its keymap compiler
+# gives up); it gets another go.
+start_display() {
+  local attempt xpid
+  for attempt in 1 2 3; do
+    Xvfb :0 -screen 0 1280x720x24 -nolisten tcp -noreset >>"$dir/xvfb.log" 2>&1 &
+    xpid=$!
+    for _ in $(seq 400); do
+      [ -e /tmp/.X11-unix/X0 ] && break
+      kill -0 "$xpid" 2>/dev/null || break
+      sleep 0.025
+    done
+    for _ in $(seq 100); do
+      kill -0 "$xpid" 2>/dev/null || break
+      if xsetroot -solid "$(cat "$dir/colour")" 2>/dev/null; then
+        echo "$xpid" >"$dir/xvfb.pid"
+        return 0
+      fi
+      sleep 0.05
+    done
+    echo "classroom: X server of $name failed (attempt $attempt)" >>"$dir/xvfb.log"
+    kill "$xpid" 2>/dev/null || true
+    wait "$xpid" 2>/dev/null || true
+    rm -f /tmp/.X11-unix/X0 /tmp/.X0-lock
+  done
+  return 1
+}
+start_display || { echo "classroom: no X server on $name" >&2; exit 1; }
 
 # Commands arrive as request ids on a FIFO (held open for reading and writing,
 # so no writer ever waits and no line is lost); each request is a script in
