@@ -1,5 +1,66 @@
+// Remote shut-down: the teacher tells all students, or one seat, to power off.
+// The receiving side is the "shutdown" row of the datagram handler, which
+// announces "offline" and runs shutdown_command_line(this_build).
 #include "app/tfrmmain.h"
+#include "core/messages.h"
+#include "ui/tfrmconfirm.h"
 
-// Not built yet.
-void Tfrmmain::cmdshutdownClick(QObject*) {}
-void Tfrmmain::MenushutdownClick(QObject*) {}
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QToolButton>
+
+namespace {
+
+void show_message(QWidget* parent, const QString& text)
+{
+    QMessageBox::information(parent, QGuiApplication::applicationDisplayName(), text);
+}
+
+QString seat_entry(const std::vector<std::string>& list, qint64 seat)
+{
+    if (seat < 0 || seat >= qint64(list.size()))
+        return {};
+    return QString::fromStdString(list[size_t(seat)]);
+}
+
+}  // namespace
+
+void Tfrmmain::cmdshutdownClick(QObject*)
+{
+    frmconfirm->lblinfo->setText(QStringLiteral("要给所有学生机关机操作吗？"));
+    if (frmconfirm->exec() != QDialog::Accepted)
+        return;
+    if (!idteacher) {
+        cmdshutdown->setText(QStringLiteral("暂不可用"));
+        return;
+    }
+    const std::string message =
+        build_message(MessageKind::Shutdown, Sender{myguid.toStdString(), classname.toStdString(), ""});
+    sendcmdudp(QString(), QString::fromStdString(message));
+    show_message(this, QStringLiteral("远程关机命令已经发送, 稍候连接的电脑将会自动关机。"));
+}
+
+void Tfrmmain::MenushutdownClick(QObject*)
+{
+    const qint64 seat = tag(Menushutdown);
+    const QString name = seat_entry(seats.lbstname, seat);
+    frmconfirm->lblinfo->setText(QStringLiteral("准备要给学生机关机：") + name + QStringLiteral(",继续吗？"));
+    if (frmconfirm->exec() != QDialog::Accepted)
+        return;
+
+    // Read after the confirmation: the seat lists may have grown meanwhile.
+    const QString ip = seat_entry(seats.lbip, seat);
+    if (ip.isEmpty()) {
+        // An empty address would broadcast and power off the whole class.
+        log(QStringLiteral("shutdown: seat ") + QString::number(seat) + QStringLiteral(" has no address, nothing sent."));
+        show_message(this, QStringLiteral("这台学生机还没有网络地址，关机命令没有发送。目标机器：") +
+                               seat_entry(seats.lbstname, seat));
+        return;
+    }
+    const std::string message =
+        build_message(MessageKind::Shutdown, Sender{myguid.toStdString(), classname.toStdString(), ""});
+    sendcmdudp(ip, QString::fromStdString(message));
+    show_message(this, QStringLiteral("远程关机命令已经发送, 稍候连接的电脑将会自动关机。目标机器：") +
+                           seat_entry(seats.lbstname, seat));
+}

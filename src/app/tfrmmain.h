@@ -30,6 +30,7 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -194,6 +195,9 @@ public:
     // ---- settings (app/settings.cpp) -----------------------------------------
     void lblclassClick(QObject* Sender);
     void processcfgok(QObject* Sender);
+    // Linux: copies "orvanta.desktop" to the user's desktop folder (processcfgok
+    // step 9); a failed copy is reported in a message box and the rest goes on.
+    void place_desktop_entry();
 
     // ---- remote shut-down (app/shutdown.cpp) ---------------------------------
     void cmdshutdownClick(QObject* Sender);
@@ -227,6 +231,14 @@ public:
     void mp3recordbegin(const QString& mp3file);
     void mp3recordend();
     void Timermp3Timer(QObject* Sender);
+    // Where a recording takes its audio input from; empty: the platform's
+    // default input (default_audio_input in media/recording.h).
+    std::function<std::unique_ptr<RecordingState>()> audio_input;
+    // Set while a Linux stop waits before finishing: ticks and starts that
+    // come in meanwhile must not act on the half-finished stop.
+    bool recording_stop_running = false;
+    // A start asked for during that wait; it runs once the stop has finished.
+    std::optional<QString> deferred_recordbegin;
 
     // ---- help and recordings folder (media/help.cpp) -------------------------
     void cmdhelpClick(QObject* Sender);

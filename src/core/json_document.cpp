@@ -292,8 +292,49 @@ private:
 
 }  // namespace
 
-std::optional<JsonValue> parse_json(std::string_view utf8)
+namespace {
+
+// The writer puts control characters other than \b \t \n \f \r out raw, and
+// a hand-edited file may hold a raw tab inside a string. The reader takes such
+// a character as itself: inside strings it is escaped before parsing.
+std::optional<std::string> escape_raw_controls_in_strings(std::string_view text)
 {
+    bool any = false;
+    for (char c : text)
+        any = any || static_cast<unsigned char>(c) < 0x20;
+    if (!any)
+        return std::nullopt;
+    std::string out;
+    out.reserve(text.size() + 16);
+    bool in_string = false, escaped = false;
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (!in_string) {
+            in_string = c == '"';
+        } else if (escaped) {
+            escaped = false;
+        } else if (c == '\\') {
+            escaped = true;
+        } else if (c == '"') {
+            in_string = false;
+        } else if (u < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[u >> 4];
+            out += hex[u & 15];
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<JsonValue> parse_json(std::string_view original)
+{
+    const std::optional<std::string> lenient = escape_raw_controls_in_strings(original);
+    const std::string_view utf8 = lenient ? std::string_view(*lenient) : original;
     // Iterative: the reader keeps its own state on the heap. Numbers come as
     // their text. The reader stops after the value; what follows is checked
     // here against the whole length, so a NUL byte cannot end the text early.

@@ -52,11 +52,11 @@ struct JsonValue {
 
 // Parses one JSON value that makes up the whole text (white space around it
 // allowed). Returns nothing for anything else. Never recurses on the input's
-// nesting, so hostile input cannot exhaust the stack. Strict about what is
-// JSON: strings must be valid UTF-8 with control characters escaped (so a
-// string the writer put out with a raw control character does not read back),
-// lone surrogate escapes are refused, and a number beyond the range of a
-// double (1e400) is refused although its text would be kept as written.
+// nesting, so hostile input cannot exhaust the stack. Strings must be valid
+// UTF-8; a raw control character inside a string is taken as that character,
+// because the writer puts most of them out raw and every text it writes must
+// read back. Lone surrogate escapes are refused, and so is a number beyond
+// the range of a double (1e400), although its text would be kept as written.
 std::optional<JsonValue> parse_json(std::string_view utf8);
 
 // Compact writer: no blanks or line breaks; strings escape only \" \\ \/

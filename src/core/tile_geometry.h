@@ -7,6 +7,10 @@
 
 // The unscaled size of a tile.
 inline constexpr int tile_size = 90;
+// At most this many tiles are built. The settings allow 100 seats; a seat
+// count typed into "config.json" by hand (a million, say) must not make the
+// teacher's window run out of memory building pictures nobody could see.
+inline constexpr int max_tiles = 1000;
 
 // The grid for `totalnumber` seats in `linenumber` rows over an area of
 // `width` x `height`. Values are kept as 32-bit floats, as the tiles' scale

@@ -1,3 +1,31 @@
 #pragma once
-// The audio capture of a running sound recording.
-struct RecordingState {};
+// Sound recording: the capture of the default audio input into a WAV file,
+// and the start and stop of a recording as each build does them.
+#include "core/build.h"
+
+#include <QString>
+#include <memory>
+
+class Tfrmmain;
+
+// The audio capture of a running sound recording (the window's FMicrophone):
+// the platform's default audio input writing a WAV file.
+struct RecordingState {
+    virtual ~RecordingState() = default;
+    // The file the capture writes to; set before record().
+    virtual void setOutputLocation(const QString& file) = 0;
+    // Starts capturing; throws std::runtime_error with the reason.
+    virtual void record() = 0;
+    // Stops capturing and completes the file; throws std::runtime_error.
+    virtual void stop() = 0;
+    // True from a successful record() until stop() (or until the device gives up).
+    virtual bool capturing() const = 0;
+};
+
+// The platform's default audio input, or nothing when it offers none.
+std::unique_ptr<RecordingState> default_audio_input();
+
+// The start and the stop of a recording as `build` does them; the window's
+// mp3recordbegin and mp3recordend run them for this build.
+void record_begin(Tfrmmain& f, Build build, const QString& mp3file);
+void record_end(Tfrmmain& f, Build build);

@@ -9,10 +9,7 @@
 #include <QToolButton>
 #include <string>
 
-#if __has_include("core/shutdown_line.h")
 #include "core/shutdown_line.h"
-#define ORVANTA_HAVE_SHUTDOWN_LINE 1
-#endif
 
 namespace {
 
@@ -27,14 +24,7 @@ int log_line_count(const QPlainTextEdit* memo)
     return doc->isEmpty() ? 0 : doc->blockCount();
 }
 
-QString shutdown_line()
-{
-#ifdef ORVANTA_HAVE_SHUTDOWN_LINE
-    return QString::fromStdString(shutdown_command_line(this_build));
-#else
-    return QStringLiteral("shutdown now");
-#endif
-}
+QString shutdown_line() { return QString::fromStdString(shutdown_command_line(this_build)); }
 
 } // namespace
 

@@ -47,9 +47,9 @@ protected:
     }
 };
 
-// The tile area keeps mouse presses to itself: only the empty parts of the
-// top bar let a press through to the window, where it starts a drag.
-class TileArea : public QWidget {
+// Panels and the tile area keep mouse presses to themselves: only the empty
+// parts of the top bar let a press through to the window, where it starts a drag.
+class Panel : public QWidget {
 public:
     using QWidget::QWidget;
 
@@ -142,7 +142,7 @@ void Tfrmmain::build_design()
     top->right_anchored = cmdonline;
     top->right_gap = kDesignWidth - 721;
 
-    Paneltools = new QWidget(Layouttop);
+    Paneltools = new Panel(Layouttop);
     Paneltools->setObjectName("Paneltools");
     Paneltools->setAttribute(Qt::WA_StyledBackground);
     Paneltools->setGeometry(1, 53, kDesignWidth - 2, 43);
@@ -193,7 +193,7 @@ void Tfrmmain::build_design()
     body->setHandleWidth(6);
     outer->addWidget(body, 1);
 
-    Panelmain = new QWidget(body);
+    Panelmain = new Panel(body);
     Panelmain->setObjectName("Panelmain");
     auto* mainrow = new QHBoxLayout(Panelmain);
     mainrow->setContentsMargins(0, 0, 0, 0);
@@ -202,12 +202,12 @@ void Tfrmmain::build_design()
     ScrollBox1->setObjectName("ScrollBox1");
     ScrollBox1->setFrameShape(QFrame::NoFrame);
     ScrollBox1->setWidgetResizable(true);
-    ScrollBox1Content = new TileArea;
+    ScrollBox1Content = new Panel;
     ScrollBox1Content->setObjectName("ScrollBox1Content");
     ScrollBox1->setWidget(ScrollBox1Content);
     mainrow->addWidget(ScrollBox1, 1);
 
-    Paneldebug = new QWidget(Panelmain);
+    Paneldebug = new Panel(Panelmain);
     Paneldebug->setObjectName("Paneldebug");
     Paneldebug->setFixedWidth(363);
     auto* lists = new QHBoxLayout(Paneldebug);

@@ -4,6 +4,7 @@
 #include "core/tile_geometry.h"
 
 #include <QColor>
+#include <algorithm>
 #include <QFont>
 #include <QMenu>
 #include <QPainter>
@@ -68,7 +69,7 @@ void Tfrmmain::cmdresetlocationClick(QObject* Sender)
     if (Sender) {
         clear_scrollbox_images();
         const QImage base = Imagebase ? Imagebase->bitmap : QImage();
-        for (int i = 0; i < totalnumber; ++i) {
+        for (int i = 0; i < std::min(totalnumber, max_tiles); ++i) {
             auto* tile = new ImageBox(ScrollBox1Content);
             tile->setObjectName(QStringLiteral("stu") + QString::number(i));
             tile->setProperty("StyleName", QStringLiteral("STU") + QString::number(i));

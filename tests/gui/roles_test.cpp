@@ -215,6 +215,39 @@ TEST(Roles, DragIsArmedByTheLeftButtonAndClearedByAnyRelease)
     EXPECT_FALSE(w.IsDrag);
 }
 
+TEST(Roles, PressesOnThePanelsDoNotArmTheDrag)
+{
+    // The tool bar, the main panel and the debug panel take the mouse
+    // themselves; only the empty parts of the top bar let a press through.
+    MainWindowFixture f;
+    f.write_config(config(false, true));   // a student in the debug view: no tile area
+    Tfrmmain& w = f.make();
+    w.show();
+    w.resize(837, 400);   // as designed: room between the left buttons and the help button
+    int gap_left = 0;
+    for (QWidget* b : {w.cmdencoder, w.cmdplay, w.cmdshutdown, w.cmdrecord, w.cmdmedia, w.cmdmonitor})
+        if (b->isVisibleTo(&w))
+            gap_left = std::max(gap_left, b->geometry().right() + 1);
+    ASSERT_GT(w.cmdhelp->x() - gap_left, 2);
+    struct Case {
+        QWidget* panel;
+        QPointF at;
+    };
+    const Case cases[] = {
+        {w.Paneltools, QPointF((gap_left + w.cmdhelp->x()) / 2.0, 20)},
+        {w.Panelmain, QPointF(10, 10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel->objectName().toStdString());
+        ASSERT_EQ(c.panel->childAt(c.at.toPoint()), nullptr);
+        w.IsDrag = false;
+        QMouseEvent press(QEvent::MouseButtonPress, c.at, c.panel->mapToGlobal(c.at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(c.panel, &press);
+        EXPECT_FALSE(w.IsDrag);
+    }
+}
+
 TEST(Roles, ResizeLaysTheTilesOutAgain)
 {
     MainWindowFixture f;

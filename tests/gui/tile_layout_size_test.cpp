@@ -29,3 +29,12 @@ TEST(TileLayout, FollowsTheScrollBoxOnceTheWindowIsShownAndResized)
         EXPECT_EQ(tiles[31]->width(), int(std::lround(90 * grid->scale)));
     }
 }
+
+TEST(TileLayout, AHandEditedHugeSeatCountBuildsABoundedNumberOfTiles)
+{
+    MainWindowFixture f;
+    f.write_config(R"({"classname":"c1","myname":"T","iamteacher":true,"totalnumber":1000000})");
+    Tfrmmain& w = f.make();
+    EXPECT_EQ(w.totalnumber, 1000000);
+    EXPECT_EQ(w.tiles().size(), max_tiles);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// A plain RIFF/WAVE file written while sound is captured. The header is
+// written first with zero sizes and fixed when the file is closed, so a
+// capture that ends normally leaves a file every player reads.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct WavFormat {
+    int sample_rate = 44100;
+    int channels = 1;
+    int bits_per_sample = 16;
+    bool is_float = false;   // IEEE float samples (format tag 3) instead of integer PCM (1)
+};
+
+// The 44-byte header of a file holding `data_bytes` bytes of samples.
+std::string wav_header(const WavFormat& format, std::uint32_t data_bytes);
+
+class WavWriter {
+public:
+    WavWriter() = default;
+    WavWriter(const WavWriter&) = delete;
+    WavWriter& operator=(const WavWriter&) = delete;
+    ~WavWriter();
+
+    // The most sample bytes one file can describe; what comes beyond is dropped.
+    static constexpr std::uint64_t max_data_bytes = 0xFFFFFFFFull - 37;   // even, leaving room for a pad byte
+
+    // Creates (or replaces) `path` and writes a provisional header.
+    bool open(const std::string& path, const WavFormat& format);
+    // Appends samples; false when the file could not take them.
+    bool write(const char* data, std::size_t size);
+    // Writes the real sizes into the header and closes the file.
+    bool close();
+
+    bool is_open() const { return file_ != nullptr; }
+    std::uint64_t data_bytes() const { return data_bytes_; }
+    const std::string& error() const { return error_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    WavFormat format_;
+    std::uint64_t data_bytes_ = 0;
+    std::string error_;
+};

@@ -1,0 +1,108 @@
+#include "core/wav_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+namespace {
+std::uint32_t u32_at(const std::string& s, size_t at)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(s[at + i]);
+    return v;
+}
+
+std::uint16_t u16_at(const std::string& s, size_t at)
+{
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8));
+}
+
+std::string read_file(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct TempDir {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("orvanta-wav-" + std::to_string(::getpid()));
+    TempDir() { std::filesystem::create_directories(path); }
+    ~TempDir() { std::filesystem::remove_all(path); }
+};
+}  // namespace
+
+TEST(WavWriter, HeaderDescribesTheFormat)
+{
+    const std::string h = wav_header({48000, 2, 16, false}, 1000);
+    ASSERT_EQ(h.size(), 44u);
+    EXPECT_EQ(h.substr(0, 4), "RIFF");
+    EXPECT_EQ(u32_at(h, 4), 1036u);
+    EXPECT_EQ(h.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(u32_at(h, 16), 16u);
+    EXPECT_EQ(u16_at(h, 20), 1);          // integer PCM
+    EXPECT_EQ(u16_at(h, 22), 2);          // channels
+    EXPECT_EQ(u32_at(h, 24), 48000u);     // sample rate
+    EXPECT_EQ(u32_at(h, 28), 192000u);    // bytes per second
+    EXPECT_EQ(u16_at(h, 32), 4);          // block align
+    EXPECT_EQ(u16_at(h, 34), 16);
+    EXPECT_EQ(h.substr(36, 4), "data");
+    EXPECT_EQ(u32_at(h, 40), 1000u);
+
+    EXPECT_EQ(u16_at(wav_header({44100, 1, 32, true}, 0), 20), 3);   // float samples
+}
+
+TEST(WavWriter, CloseFixesTheSizesInTheHeader)
+{
+    TempDir dir;
+    const auto file = dir.path / "recordfile.wav";
+    WavWriter w;
+    ASSERT_TRUE(w.open(file.string(), {8000, 1, 16, false}));
+    EXPECT_EQ(u32_at(read_file(file), 40), 0u);   // provisional until the stop
+    const std::string samples(1600, '\x11');
+    ASSERT_TRUE(w.write(samples.data(), samples.size()));
+    ASSERT_TRUE(w.write(samples.data(), 400));
+    ASSERT_TRUE(w.close());
+    EXPECT_FALSE(w.is_open());
+
+    const std::string wav = read_file(file);
+    ASSERT_EQ(wav.size(), 44u + 2000u);
+    EXPECT_EQ(u32_at(wav, 4), 36u + 2000u);
+    EXPECT_EQ(u32_at(wav, 40), 2000u);
+}
+
+TEST(WavWriter, OddSampleBlockGetsAPadByte)
+{
+    TempDir dir;
+    const auto file = dir.path / "odd.wav";
+    WavWriter w;
+    ASSERT_TRUE(w.open(file.string(), {8000, 1, 8, false}));
+    ASSERT_TRUE(w.write("abc", 3));
+    ASSERT_TRUE(w.close());
+    const std::string wav = read_file(file);
+    ASSERT_EQ(wav.size(), 44u + 4u);
+    EXPECT_EQ(u32_at(wav, 40), 3u);
+    EXPECT_EQ(u32_at(wav, 4), 36u + 4u);
+}
+
+TEST(WavWriter, ReplacesAnOldFileAndReportsAnUnwritablePlace)
+{
+    TempDir dir;
+    const auto file = dir.path / "recordfile.wav";
+    std::ofstream(file) << std::string(5000, 'x');
+    {
+        WavWriter w;
+        ASSERT_TRUE(w.open(file.string(), {}));
+    }   // the destructor closes and fixes the header
+    EXPECT_EQ(read_file(file).size(), 44u);
+
+    WavWriter bad;
+    EXPECT_FALSE(bad.open((dir.path / "no-such-folder" / "x.wav").string(), {}));
+    EXPECT_FALSE(bad.error().empty());
+    EXPECT_FALSE(bad.write("ab", 2));
+}

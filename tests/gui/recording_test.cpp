@@ -1,0 +1,399 @@
+// Sound recording: the start and stop of both builds, the teacher's messages,
+// the elapsed-time clock shared with a demonstration, and the Linux stop's wait.
+#include "main_window_fixture.h"
+#include "recording_support.h"
+#include "core/messages.h"
+
+#include <QDateTime>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A window whose clock the test sets.
+struct RecordingFixture : MainWindowFixture {
+    std::shared_ptr<QDateTime> clock = std::make_shared<QDateTime>(QDate(2024, 6, 30), QTime(14, 5, 9));
+    Tfrmmain& w;
+
+    RecordingFixture() : w(make([this](MainContext& c) { c.now = [clock = clock] { return *clock; }; }))
+    {
+        processes->calls.clear();
+    }
+
+    const std::vector<ProcessCall>& calls() const { return processes->calls; }
+};
+
+ProcessCall run(const std::string& line, ProgRole role) { return {"run", line, role}; }
+
+}  // namespace
+
+TEST(Recording, StartWithAnInputCapturesIntoTheCaptureFileOnBothBuilds)
+{
+    for (Build build : {Build::Windows, Build::Linux}) {
+        SCOPED_TRACE(build == Build::Windows ? "Windows" : "Linux");
+        RecordingFixture f;
+        auto mic = give_microphone(f.w);
+        touch("recordfile.wav");
+
+        record_begin(f.w, build, f.w.tempwavfile);
+
+        EXPECT_FALSE(QFile::exists("recordfile.wav"));   // deleted at every start
+        EXPECT_EQ(mic->calls, QStringList({"output recordfile.wav", "record"}));
+        EXPECT_TRUE(f.w.isRecording);
+        EXPECT_EQ(f.w.cmdrecord->text(), f.w.recording);
+        EXPECT_TRUE(f.w.Timermp3->isActive());
+        EXPECT_TRUE(f.calls().empty());
+    }
+}
+
+TEST(Recording, StartWhileRecordingOnlyLogs)
+{
+    RecordingFixture f;
+    auto mic = give_microphone(f.w);
+    f.w.mp3recordbegin(f.w.tempwavfile);
+    f.w.mp3recordbegin(f.w.tempwavfile);
+    EXPECT_EQ(mic->made, 1);
+    EXPECT_TRUE(logged(f.w, "mp3recordbegin 已经在录音了，不再录音。"));
+    EXPECT_TRUE(f.w.isRecording);
+}
+
+TEST(Recording, StopWhileIdleOnlyLogsAndKeepsTheCount)
+{
+    for (Build build : {Build::Windows, Build::Linux}) {
+        RecordingFixture f;
+        set_tag(f.w.Timermp3, 7);
+        f.w.Timermp3->start();   // a demonstration's clock
+        record_end(f.w, build);
+        EXPECT_TRUE(logged(f.w, "不是录音状态，不必停止操作"));
+        EXPECT_EQ(tag(f.w.Timermp3), 7);
+        EXPECT_TRUE(f.w.Timermp3->isActive());
+        EXPECT_TRUE(f.calls().empty());
+    }
+}
+
+TEST(Recording, WindowsWithoutAnInputSaysSoAndStaysIdle)
+{
+    RecordingFixture f;
+    auto mic = give_microphone(f.w, false);
+    MessageBoxCatcher boxes;
+    record_begin(f.w, Build::Windows, f.w.tempwavfile);
+    EXPECT_EQ(boxes.texts, QStringList({"没有可用的麦克风。"}));
+    EXPECT_FALSE(f.w.isRecording);
+    EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
+    EXPECT_FALSE(f.w.Timermp3->isActive());
+    // The next click tries again.
+    record_begin(f.w, Build::Windows, f.w.tempwavfile);
+    EXPECT_EQ(mic->made, 2);
+}
+
+TEST(Recording, AFailedCaptureStartLeavesTheMachineIdle)
+{
+    for (Build build : {Build::Windows, Build::Linux}) {
+        RecordingFixture f;
+        auto mic = give_microphone(f.w);
+        mic->fail_record = true;
+        MessageBoxCatcher boxes;
+        record_begin(f.w, build, f.w.tempwavfile);
+        EXPECT_EQ(boxes.texts, QStringList({"设备不识别或不支持。busy"}));
+        EXPECT_FALSE(f.w.isRecording);
+        EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
+        EXPECT_FALSE(f.w.Timermp3->isActive());
+    }
+}
+
+TEST(Recording, WindowsStopConvertsIntoAnMp3NamedByTheStopTime)
+{
+    RecordingFixture f;
+    f.w.mp4folder = "D:\\my media\\";
+    auto mic = give_microphone(f.w);
+    record_begin(f.w, Build::Windows, f.w.tempwavfile);
+    set_tag(f.w.Timermp3, 42);
+    f.w.cmdencoder->setEnabled(false);
+    *f.clock = QDateTime(QDate(2024, 6, 30), QTime(15, 0, 1));
+
+    record_end(f.w, Build::Windows);
+
+    EXPECT_EQ(mic->calls.last(), "stop");
+    EXPECT_FALSE(f.w.isRecording);
+    EXPECT_TRUE(f.w.cmdencoder->isEnabled());
+    EXPECT_EQ(tag(f.w.Timermp3), 0);
+    EXPECT_FALSE(f.w.Timermp3->isActive());
+    EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
+    ASSERT_EQ(f.calls().size(), 1u);
+    EXPECT_EQ(f.calls()[0], run("ffmpeg -i recordfile.wav -codec:a libmp3lame -qscale:a 3 -f mp3 "
+                                "\"D:\\my media\\2024-06-30_15-00-01.mp3\"",
+                                ProgRole::Other));
+    EXPECT_TRUE(logged(f.w, "Stop Mp3Recording.", true));
+    EXPECT_TRUE(logged(f.w, "录音结束，生成文件：D:\\my media\\2024-06-30_15-00-01.mp3"));
+}
+
+TEST(Recording, WindowsStopThatCannotStopTheCaptureLeavesCaptionAndClock)
+{
+    RecordingFixture f;
+    auto mic = give_microphone(f.w);
+    record_begin(f.w, Build::Windows, f.w.tempwavfile);
+    mic->fail_stop = true;
+    MessageBoxCatcher boxes;
+    record_end(f.w, Build::Windows);
+    EXPECT_EQ(boxes.texts, QStringList({"设备不识别或不支持。gone"}));
+    EXPECT_FALSE(f.w.isRecording);
+    EXPECT_EQ(f.w.cmdrecord->text(), f.w.recording);
+    EXPECT_TRUE(f.w.Timermp3->isActive());
+    EXPECT_TRUE(f.calls().empty());
+}
+
+TEST(Recording, StopOfAnInputThatGaveUpStillEndsAndConvertsTheRecording)
+{
+    for (Build build : {Build::Windows, Build::Linux}) {
+        SCOPED_TRACE(build == Build::Windows ? "Windows" : "Linux");
+        RecordingFixture f;
+        auto mic = give_microphone(f.w);
+        record_begin(f.w, build, f.w.tempwavfile);
+        mic->gives_up = true;
+        record_end(f.w, build);
+        EXPECT_EQ(mic->calls.last(), "stop");   // completes the capture file
+        EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
+        EXPECT_FALSE(f.w.Timermp3->isActive());
+        EXPECT_TRUE(logged(f.w, "录音结束，生成文件：2024-06-30_14-05-09.mp3"));
+    }
+}
+
+TEST(Recording, LinuxWithoutAnInputRunsTheRecorderNamedByTheStartTime)
+{
+    RecordingFixture f;
+    f.w.mp4folder = "/home/t/录音/";
+    give_microphone(f.w, false);
+    record_begin(f.w, Build::Linux, f.w.tempwavfile);
+
+    EXPECT_TRUE(f.w.isRecording);
+    EXPECT_EQ(f.w.cmdrecord->text(), f.w.recording);
+    EXPECT_TRUE(f.w.Timermp3->isActive());
+    EXPECT_EQ(f.w.tempmp3file, "\"/home/t/录音/2024-06-30_14-05-09.mp3\"");
+    const std::string line =
+        "nohup ffmpeg -f alsa -i pulse -codec:a libmp3lame -b:a 128k -f mp3 \"/home/t/录音/2024-06-30_14-05-09.mp3\" -y  &:";
+    const std::vector<ProcessCall> expected = {{"kill", "ffmpeg", ProgRole::Recorder}, run(line, ProgRole::Recorder)};
+    EXPECT_EQ(f.calls(), expected);
+    EXPECT_TRUE(logged(f.w, QString::fromStdString(line), true));
+
+    *f.clock = QDateTime(QDate(2024, 6, 30), QTime(15, 0, 0));
+    f.processes->calls.clear();
+    record_end(f.w, Build::Linux);
+    EXPECT_FALSE(f.w.isRecording);
+    EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
+    EXPECT_FALSE(f.w.Timermp3->isActive());
+    const std::vector<ProcessCall> stop = {{"stop", "ffmpeg", ProgRole::Recorder}};
+    EXPECT_EQ(f.calls(), stop);   // the recorder is interrupted; there is nothing to convert
+}
+
+TEST(Recording, LinuxStopWithAnInputAlsoMakesTheMp3)
+{
+    RecordingFixture f;
+    auto mic = give_microphone(f.w);
+    record_begin(f.w, Build::Linux, f.w.tempwavfile);
+    *f.clock = QDateTime(QDate(2024, 6, 30), QTime(14, 30, 0));
+    record_end(f.w, Build::Linux);
+
+    EXPECT_EQ(mic->calls.last(), "stop");
+    EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
+    ASSERT_EQ(f.calls().size(), 2u);
+    EXPECT_EQ(f.calls()[0], (ProcessCall{"stop", "ffmpeg", ProgRole::Recorder}));
+    EXPECT_EQ(f.calls()[1], run("ffmpeg -i recordfile.wav -codec:a libmp3lame -qscale:a 3 -f mp3 "
+                                "\"2024-06-30_14-30-00.mp3\" &:",
+                                ProgRole::Other));
+    EXPECT_TRUE(logged(f.w, "录音结束，生成文件：2024-06-30_14-30-00.mp3"));
+}
+
+TEST(Recording, LinuxStopFinishesEvenWhenTheCaptureCannotStop)
+{
+    RecordingFixture f;
+    auto mic = give_microphone(f.w);
+    record_begin(f.w, Build::Linux, f.w.tempwavfile);
+    mic->fail_stop = true;
+    MessageBoxCatcher boxes;
+    record_end(f.w, Build::Linux);
+    EXPECT_EQ(boxes.texts, QStringList({"设备不识别或不支持。gone"}));
+    EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
+    EXPECT_FALSE(f.w.Timermp3->isActive());
+    const std::vector<ProcessCall> stop = {{"stop", "ffmpeg", ProgRole::Recorder}};
+    EXPECT_EQ(f.calls(), stop);
+}
+
+TEST(Recording, StopTestsTheRecordingFlagNotTheClock)
+{
+    // A demonstration stop switches the shared clock off in the middle of a
+    // recording; the recording must still be stoppable.
+    RecordingFixture f;
+    auto mic = give_microphone(f.w);
+    f.w.mp3recordbegin(f.w.tempwavfile);
+    f.w.Timermp3->stop();
+    f.w.mp3recordend();
+    EXPECT_FALSE(f.w.isRecording);
+    EXPECT_EQ(mic->calls.last(), "stop");
+    EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
+}
+
+TEST(Recording, TicksShowTheClockOnTheActiveButton)
+{
+    struct Case {
+        bool recording;
+        bool idrecordmp4;
+        qint64 tag_before;
+        const char* record_caption;    // nullptr: unchanged
+        const char* encoder_caption;   // nullptr: unchanged
+        bool encoder_enabled;
+        bool record_enabled;
+    };
+    const Case cases[] = {
+        {true, false, 0, "0:0:1", nullptr, false, true},
+        {true, true, 3724, "1:2:5", nullptr, false, true},
+        {false, false, 64, nullptr, "演示 0:1:5", true, false},
+        {false, true, 0, nullptr, "录/演 0:0:1", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag_before);
+        RecordingFixture f;
+        give_microphone(f.w);
+        if (c.recording)
+            f.w.mp3recordbegin(f.w.tempwavfile);
+        f.w.idrecordmp4 = c.idrecordmp4;
+        set_tag(f.w.Timermp3, c.tag_before);
+        const QString record_before = f.w.cmdrecord->text();
+        const QString encoder_before = f.w.cmdencoder->text();
+
+        f.w.Timermp3Timer(f.w.Timermp3);
+
+        EXPECT_EQ(tag(f.w.Timermp3), c.tag_before + 1);
+        EXPECT_EQ(f.w.cmdrecord->text(), c.record_caption ? QString::fromUtf8(c.record_caption) : record_before);
+        EXPECT_EQ(f.w.cmdencoder->text(), c.encoder_caption ? QString::fromUtf8(c.encoder_caption) : encoder_before);
+        EXPECT_EQ(f.w.cmdencoder->isEnabled(), c.encoder_enabled);
+        EXPECT_EQ(f.w.cmdrecord->isEnabled(), c.record_enabled);
+    }
+}
+
+TEST(Recording, RecordedDemonstrationRepeatsOnbroadingEveryFifteenTicks)
+{
+    RecordingFixture f;
+    f.w.idrecordmp4 = true;
+    std::vector<int> ticks_that_sent;
+    for (int n = 1; n <= 46; ++n) {
+        f.sent().clear();
+        f.w.Timermp3Timer(f.w.Timermp3);
+        if (sent_with_cmd(f.sent(), "onbroading") > 0)
+            ticks_that_sent.push_back(n);
+    }
+    EXPECT_EQ(ticks_that_sent, (std::vector<int>{15, 30, 45}));
+}
+
+TEST(Recording, ARecordingSharesTheDemonstrationClock)
+{
+    // A student receives "recorderbegin" while demonstrating a recorded demonstration.
+    RecordingFixture f;
+    give_microphone(f.w);
+    f.w.idrecordmp4 = true;
+    set_tag(f.w.Timermp3, 20);
+    f.w.Timermp3->start();
+    f.w.mp3recordbegin(f.w.tempwavfile);
+    EXPECT_TRUE(f.w.cmdencoder->isEnabled());   // only ticks disable it
+
+    f.sent().clear();
+    for (int n = 0; n < 10; ++n)   // ticks 21 to 30
+        f.w.Timermp3Timer(f.w.Timermp3);
+    EXPECT_EQ(f.w.cmdrecord->text(), "0:0:30");
+    EXPECT_FALSE(f.w.cmdencoder->isEnabled());
+    EXPECT_EQ(sent_with_cmd(f.sent(), "onbroading"), 0);
+
+    f.w.mp3recordend();
+    EXPECT_EQ(tag(f.w.Timermp3), 0);
+    EXPECT_TRUE(f.w.cmdencoder->isEnabled());
+    EXPECT_FALSE(f.w.Timermp3->isActive());
+}
+
+TEST(Recording, TeacherClickBroadcastsWhateverTheLocalResult)
+{
+    RecordingFixture f;
+    f.w.idteacher = true;
+    f.w.classname = "三年二班";
+    auto mic = give_microphone(f.w);
+    mic->fail_record = true;   // the local start fails
+    MessageBoxCatcher boxes;
+
+    f.sent().clear();
+    f.w.cmdrecordClick(f.w.cmdrecord);
+    EXPECT_FALSE(f.w.isRecording);
+    EXPECT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(logged(f.w, "开始录音..."));
+    const QByteArray begin = QByteArray("{\"guid\":\"") + f.w.myguid.toUtf8() +
+                             "\",\"cmd\":\"recorderbegin\",\"classname\":\"三年二班\"}";
+    ASSERT_EQ(f.sent().size(), 3);
+    for (const SentDatagram& d : f.sent()) {
+        EXPECT_EQ(d.payload, begin);
+        EXPECT_TRUE(d.host.isEmpty());
+    }
+
+    f.sent().clear();
+    f.w.cmdrecord->setText("0:0:3");
+    f.w.cmdrecordClick(f.w.cmdrecord);   // not recording: only the stop's log line locally
+    EXPECT_TRUE(logged(f.w, "不是录音状态，不必停止操作"));
+    EXPECT_EQ(sent_with_cmd(f.sent(), "recorderend"), 3);
+}
+
+TEST(Recording, StudentClickSendsNothingAndLeavesTheShutdownButton)
+{
+    RecordingFixture f;
+    give_microphone(f.w);
+    const QString shutdown_caption = f.w.cmdshutdown->text();
+    f.sent().clear();
+    f.w.cmdrecordClick(f.w.cmdrecord);
+    EXPECT_TRUE(f.w.isRecording);
+    f.w.cmdrecordClick(f.w.cmdrecord);
+    EXPECT_FALSE(f.w.isRecording);
+    EXPECT_TRUE(f.sent().isEmpty());
+    EXPECT_EQ(f.w.cmdshutdown->text(), shutdown_caption);
+}
+
+TEST(Recording, LinuxStopWaitKeepsTicksAndStartsOffTheHalfFinishedStop)
+{
+    RecordingFixture f;
+    auto mic = give_microphone(f.w);
+    f.w.idrecordmp4 = true;
+    record_begin(f.w, Build::Linux, f.w.tempwavfile);
+    f.w.Timermp3Timer(f.w.Timermp3);
+    const QString encoder_caption = f.w.cmdencoder->text();
+
+    // Handled inside the stop's 100 ms wait: a tick and a teacher's "recorderbegin".
+    bool ran_inside_the_wait = false;
+    QTimer::singleShot(0, &f.w, [&] {
+        ran_inside_the_wait = f.w.recording_stop_running;
+        f.w.Timermp3Timer(f.w.Timermp3);
+        const std::string begin = build_message(MessageKind::RecorderBegin, {"{OTHER}", f.w.classname.toStdString(), ""});
+        f.w.IdUDPServer1UDPRead(QByteArray::fromStdString(begin), "10.0.0.5");
+        EXPECT_FALSE(f.w.isRecording);
+        EXPECT_TRUE(f.w.cmdrecord->isEnabled());
+        EXPECT_EQ(f.w.cmdencoder->text(), encoder_caption);
+    });
+    record_end(f.w, Build::Linux);
+
+    EXPECT_TRUE(ran_inside_the_wait);
+    // The start waited for the stop and then began a new recording.
+    EXPECT_EQ(mic->calls, QStringList({"output recordfile.wav", "record", "stop", "output recordfile.wav", "record"}));
+    EXPECT_TRUE(f.w.isRecording);
+    EXPECT_EQ(f.w.cmdrecord->text(), f.w.recording);
+    EXPECT_TRUE(f.w.Timermp3->isActive());
+    EXPECT_EQ(tag(f.w.Timermp3), 0);
+    EXPECT_FALSE(f.w.recording_stop_running);
+}
+
+TEST(Recording, AStopDuringTheWaitDropsTheWaitingStart)
+{
+    RecordingFixture f;
+    auto mic = give_microphone(f.w);
+    record_begin(f.w, Build::Linux, f.w.tempwavfile);
+    QTimer::singleShot(0, &f.w, [&] {
+        record_begin(f.w, Build::Linux, f.w.tempwavfile);
+        record_end(f.w, Build::Linux);
+    });
+    record_end(f.w, Build::Linux);
+    EXPECT_FALSE(f.w.isRecording);
+    EXPECT_EQ(mic->made, 1);
+}

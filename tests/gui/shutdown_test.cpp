@@ -1,0 +1,217 @@
+// Remote shut-down from the teacher's window, and what a receiving machine does.
+#include "core/messages.h"
+#include "core/shutdown_line.h"
+#include "settings_shutdown_support.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString sent_text = QStringLiteral("远程关机命令已经发送, 稍候连接的电脑将会自动关机。");
+
+enum class Answer { Ok, Cancel, Esc, Close };
+
+// Answers the next confirmation and closes any message box that follows.
+// Returns the confirmation's text (filled in when it shows).
+std::shared_ptr<QString> answer_confirmation(Tfrmmain& w, Answer answer, std::shared_ptr<QStringList> boxes)
+{
+    auto question = std::make_shared<QString>();
+    when_modal<Tfrmconfirm>(&w, [answer, boxes, question, &w](Tfrmconfirm* d) {
+        *question = d->lblinfo->text();
+        close_next_message_box(&w, boxes);
+        switch (answer) {
+        case Answer::Ok: d->Button1->click(); break;
+        case Answer::Cancel: d->Button2->click(); break;
+        case Answer::Close: d->close(); break;
+        case Answer::Esc: {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(d, &esc);
+            break;
+        }
+        }
+    });
+    return question;
+}
+
+QByteArray shutdown_message(const Tfrmmain& w)
+{
+    return QByteArray::fromStdString(
+        build_message(MessageKind::Shutdown, Sender{w.myguid.toStdString(), w.classname.toStdString(), ""}));
+}
+
+const QByteArray teacher_config = R"({"classname":"三班","myname":"老师","iamteacher":true,"totalnumber":4})";
+
+void seat_students(Tfrmmain& w, std::vector<std::string> ips, std::vector<std::string> names)
+{
+    w.seats.lbip = std::move(ips);
+    w.seats.lbstname = std::move(names);
+    while (w.seats.lbonline.size() < w.seats.lbstname.size())
+        w.seats.lbonline.push_back("0");
+    w.mirror_seat_lists();
+}
+
+}  // namespace
+
+TEST(Shutdown, AllStudentsGetOneBroadcastInThreeCopies)
+{
+    WindowsFixture f;
+    f.write_config(teacher_config);
+    Tfrmmain& w = f.make_all();
+    f.sent().clear();
+    auto boxes = std::make_shared<QStringList>();
+    auto question = answer_confirmation(w, Answer::Ok, boxes);
+    w.cmdshutdownClick(w.cmdshutdown);
+    EXPECT_EQ(*question, QStringLiteral("要给所有学生机关机操作吗？"));
+    ASSERT_EQ(f.sent().size(), 3);
+    for (const SentDatagram& d : f.sent()) {
+        EXPECT_EQ(d.host, QString());
+        EXPECT_EQ(d.port, 9022);
+        EXPECT_EQ(d.payload, shutdown_message(w));
+    }
+    EXPECT_EQ(*boxes, QStringList{sent_text});
+}
+
+TEST(Shutdown, NoAnswerButOkSendsOrShowsAnything)
+{
+    for (Answer a : {Answer::Cancel, Answer::Esc, Answer::Close}) {
+        for (bool one_seat : {false, true}) {
+            SCOPED_TRACE(int(a) * 10 + one_seat);
+            WindowsFixture f;
+            f.write_config(teacher_config);
+            Tfrmmain& w = f.make_all();
+            seat_students(w, {"10.0.0.5"}, {"甲"});
+            set_tag(w.Menushutdown, 0);
+            f.sent().clear();
+            const QString caption = w.cmdshutdown->text();
+            auto boxes = std::make_shared<QStringList>();
+            answer_confirmation(w, a, boxes);
+            if (one_seat)
+                w.MenushutdownClick(w.Menushutdown);
+            else
+                w.cmdshutdownClick(w.cmdshutdown);
+            EXPECT_TRUE(f.sent().isEmpty());
+            EXPECT_TRUE(boxes->isEmpty());
+            EXPECT_EQ(w.cmdshutdown->text(), caption);
+        }
+    }
+}
+
+TEST(Shutdown, AMachineNoLongerTeacherOnlyMarksTheButton)
+{
+    WindowsFixture f;
+    f.write_config(teacher_config);
+    Tfrmmain& w = f.make_all();
+    w.idteacher = false;   // as after settings confirmed without a document
+    f.sent().clear();
+    auto boxes = std::make_shared<QStringList>();
+    answer_confirmation(w, Answer::Ok, boxes);
+    w.cmdshutdownClick(w.cmdshutdown);
+    EXPECT_EQ(w.cmdshutdown->text(), QStringLiteral("暂不可用"));
+    EXPECT_TRUE(f.sent().isEmpty());
+    EXPECT_TRUE(boxes->isEmpty());
+}
+
+TEST(Shutdown, OneSeatGetsThreeCopiesAtItsAddressOnly)
+{
+    struct Case { std::string name; QString question; QString box; };
+    const Case cases[] = {
+        {"乙", QStringLiteral("准备要给学生机关机：乙,继续吗？"), sent_text + QStringLiteral("目标机器：乙")},
+        {"", QStringLiteral("准备要给学生机关机：,继续吗？"), sent_text + QStringLiteral("目标机器：")},
+    };
+    for (const Case& c : cases) {
+        WindowsFixture f;
+        f.write_config(teacher_config);
+        Tfrmmain& w = f.make_all();
+        seat_students(w, {"10.0.0.5", "10.0.0.6", "10.0.0.7"}, {"甲", c.name, "丙"});
+        set_tag(w.Menushutdown, 1);
+        f.sent().clear();
+        auto boxes = std::make_shared<QStringList>();
+        auto question = answer_confirmation(w, Answer::Ok, boxes);
+        w.MenushutdownClick(w.Menushutdown);
+        EXPECT_EQ(*question, c.question);
+        ASSERT_EQ(f.sent().size(), 3);
+        for (const SentDatagram& d : f.sent()) {
+            EXPECT_EQ(d.host, QStringLiteral("10.0.0.6"));
+            EXPECT_EQ(d.payload, shutdown_message(w));
+        }
+        EXPECT_EQ(*boxes, QStringList{c.box});
+    }
+}
+
+TEST(Shutdown, ASeatWithoutAnAddressSendsNothingAndSaysSo)
+{
+    struct Case { std::vector<std::string> ips; };
+    // Seat 1 has a name, and either an empty address or none at all.
+    for (const Case& c : {Case{{"10.0.0.5", ""}}, Case{{"10.0.0.5"}}}) {
+        WindowsFixture f;
+        f.write_config(teacher_config);
+        Tfrmmain& w = f.make_all();
+        seat_students(w, c.ips, {"甲", "乙"});
+        set_tag(w.Menushutdown, 1);
+        f.sent().clear();
+        auto boxes = std::make_shared<QStringList>();
+        answer_confirmation(w, Answer::Ok, boxes);
+        w.MenushutdownClick(w.Menushutdown);
+        EXPECT_TRUE(f.sent().isEmpty());
+        ASSERT_EQ(boxes->size(), 1);
+        EXPECT_FALSE(boxes->first().startsWith(sent_text));
+        EXPECT_TRUE(boxes->first().contains(QStringLiteral("没有发送")));
+        EXPECT_TRUE(boxes->first().endsWith(QStringLiteral("乙")));
+    }
+}
+
+namespace {
+
+// Notes how many datagrams had gone out when each command line ran.
+class OrderedProcesses : public RecordingProcesses {
+public:
+    std::shared_ptr<QList<SentDatagram>> sent;
+    std::vector<qsizetype> sent_before_run;
+    void run(const std::string& line, ProgRole role) override
+    {
+        sent_before_run.push_back(sent ? sent->size() : -1);
+        RecordingProcesses::run(line, role);
+    }
+};
+
+}  // namespace
+
+TEST(Shutdown, ReceiverAnnouncesOfflineThenRunsTheShutdownLine)
+{
+    struct Case { const char* from; bool acts; };
+    const Case cases[] = {{"other machine, same class", true}, {"other class", false}, {"own echo", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        WindowsFixture f;
+        f.write_config(R"({"classname":"三班","myname":"学生1"})");
+        auto processes = std::make_shared<OrderedProcesses>();
+        Tfrmmain& w = f.make_all([&](MainContext& ctx) {
+            ctx.processes = processes;
+            processes->sent = ctx.sent;
+        });
+        f.sent().clear();
+        processes->calls.clear();
+        processes->sent_before_run.clear();
+        const std::string from_guid =
+            std::string(c.from) == "own echo" ? w.myguid.toStdString() : "{00000000-0000-0000-0000-0000000000AB}";
+        const std::string classname = std::string(c.from) == "other class" ? "四班" : "三班";
+        const QByteArray message =
+            QByteArray::fromStdString(build_message(MessageKind::Shutdown, Sender{from_guid, classname, ""}));
+        w.IdUDPServer1UDPRead(message, QStringLiteral("10.0.0.1"));
+        if (!c.acts) {
+            EXPECT_TRUE(f.sent().isEmpty());
+            EXPECT_TRUE(processes->calls.empty());
+            continue;
+        }
+        ASSERT_EQ(f.sent().size(), 3);
+        EXPECT_TRUE(f.sent().first().payload.contains("\"cmd\":\"offline\""));
+        ASSERT_EQ(processes->calls.size(), 1u);
+        EXPECT_EQ(processes->calls[0].op, "run");
+        EXPECT_EQ(processes->calls[0].arg, shutdown_command_line(this_build));
+        EXPECT_EQ(processes->sent_before_run, std::vector<qsizetype>{3});
+    }
+}

@@ -1,0 +1,270 @@
+// A real demonstration inside the sandbox: the main window's encoder button
+// starts ffmpeg grabbing the sandbox's X display, H.264 arrives on the
+// multicast stream, "on" from another machine runs ffplay on it full screen,
+// "off" ends it, and the second click interrupts the encoder and sends "off".
+#include "app/tfrmmain.h"
+#include "core/messages.h"
+#include "platform/linux/process_linux.h"
+#include "sandbox.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <linux/filter.h>
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A socket that joined the screen stream's multicast group.
+int join_stream()
+{
+    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int on = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(7667);
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+        return -1;
+    ip_mreq m{};
+    m.imr_multiaddr.s_addr = inet_addr("234.234.234.234");
+    m.imr_interface.s_addr = htonl(INADDR_ANY);
+    if (::setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) != 0)
+        return -1;
+    return s;
+}
+
+// Reads the stream for up to `seconds`; true once an H.264 sequence parameter
+// set (start code, NAL type 7) has arrived.
+bool stream_carries_h264(int s, int seconds)
+{
+    std::string seen;
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    char buffer[65536];
+    while (Clock::now() < end) {
+        pollfd p{s, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        const ssize_t n = ::recv(s, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            continue;
+        seen.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t i = 0; i + 4 < seen.size(); ++i)
+            if (seen[i] == 0 && seen[i + 1] == 0 && seen[i + 2] == 1 && (seen[i + 3] & 0x1F) == 7)
+                return true;
+        if (seen.size() > (1 << 20))
+            seen.erase(0, seen.size() - 8);
+    }
+    return false;
+}
+
+// Watches what leaves the sandbox's network link for UDP port 9022, so the
+// window's own server can keep that port.
+class ControlSniffer {
+public:
+    ControlSniffer()
+    {
+        fd_ = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_NONBLOCK, htons(ETH_P_ALL));
+        // UDP, not a later fragment, destination port 9022 (IPv4 is checked on reading).
+        static sock_filter code[] = {
+            BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 9),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, IPPROTO_UDP, 0, 5),
+            BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 6),
+            BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, 0x1FFF, 3, 0),
+            BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 0),
+            BPF_STMT(BPF_LD | BPF_H | BPF_IND, 2),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 9022, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, 65535),
+            BPF_STMT(BPF_RET | BPF_K, 0),
+        };
+        sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+        ::setsockopt(fd_, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program);
+        sockaddr_ll a{};
+        a.sll_family = AF_PACKET;
+        a.sll_protocol = htons(ETH_P_ALL);
+        a.sll_ifindex = static_cast<int>(if_nametoindex("d0"));
+        ok_ = fd_ >= 0 && a.sll_ifindex > 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~ControlSniffer()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool ok() const { return ok_; }
+
+    // Payloads sent out since the last call.
+    std::vector<std::string> sent()
+    {
+        std::vector<std::string> out;
+        unsigned char buffer[65536];
+        for (;;) {
+            sockaddr_ll from{};
+            socklen_t len = sizeof from;
+            const ssize_t n = ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n <= 0)
+                break;
+            if (from.sll_pkttype != PACKET_OUTGOING || from.sll_protocol != htons(ETH_P_IP) || n < 28 ||
+                (buffer[0] >> 4) != 4)
+                continue;
+            const std::size_t header = (buffer[0] & 0x0F) * 4u;
+            if (static_cast<std::size_t>(n) < header + 8)
+                continue;
+            out.emplace_back(reinterpret_cast<char*>(buffer) + header + 8, static_cast<std::size_t>(n) - header - 8);
+        }
+        return out;
+    }
+
+private:
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
+// Bounded wait for another process or a datagram; the window keeps handling
+// its events meanwhile.
+template <class F> bool eventually(F f, int seconds)
+{
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        QCoreApplication::processEvents();
+        if (f())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return f();
+}
+
+// Another machine of the class: broadcasts its control messages, three copies.
+void broadcast_from_peer(MessageKind kind)
+{
+    const std::string text =
+        build_message(kind, Sender{"{11111111-2222-3333-4444-555555555555}", "c1", "s2"});
+    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int on = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(9022);
+    to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    for (int i = 0; i < 3; ++i)
+        ::sendto(s, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    ::close(s);
+}
+
+QString xdotool(const QStringList& args)
+{
+    QProcess p;
+    p.start("xdotool", args);
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// True once a player window with that title covers the whole screen.
+bool full_screen_player_titled(const QString& title)
+{
+    const QString screen = xdotool({"getdisplaygeometry"});   // "1280 720"
+    for (const QString& id : xdotool({"search", "--class", "ffplay"}).split('\n', Qt::SkipEmptyParts)) {
+        if (xdotool({"getwindowname", id}) != title)
+            continue;
+        const QString geometry = xdotool({"getwindowgeometry", "--shell", id});
+        const QStringList size = screen.split(' ');
+        if (size.size() == 2 && geometry.contains("WIDTH=" + size[0]) && geometry.contains("HEIGHT=" + size[1]))
+            return true;
+    }
+    return false;
+}
+
+TEST(RealDemonstration, EncoderStreamsPlayerShowsAndTheStopSendsOff)
+{
+    REQUIRE_SANDBOX();
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs the sandbox's X server (scripts/sandbox --x)";
+    QTemporaryDir dir;
+    const QString old_cwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+
+    const int stream = join_stream();
+    ASSERT_GE(stream, 0);
+    ControlSniffer sniffer;
+    ASSERT_TRUE(sniffer.ok());
+
+    {
+        MainContext context;
+        context.argv0 = dir.filePath("orvanta");
+        context.processes = make_system_process_control();
+        context.network = true;
+        Tfrmmain w(context);
+        w.classname = "c1";
+        w.myname = "t1";
+        // Recorded too, into a folder whose name the shell must not read.
+        const QString folder = dir.filePath("录屏 $(touch hit) 'x'") + "/";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        w.idrecordmp4 = true;
+        w.mp4folder = folder;
+        sniffer.sent();
+
+        // Demonstrate: the encoder runs and the stream carries H.264.
+        w.cmdencoder->click();
+        const auto encoders = linux_processes::own_processes("ffmpeg", ProgRole::Encoder);
+        ASSERT_EQ(encoders.size(), 1u) << w.runExe.toStdString();
+        EXPECT_TRUE(stream_carries_h264(stream, 10));
+
+        // "on" from another machine of the class: this machine watches too,
+        // a real ffplay opens its full-screen window on the stream, and the
+        // encoder button is disabled meanwhile.
+        broadcast_from_peer(MessageKind::On);
+        EXPECT_TRUE(eventually([] { return !linux_processes::own_processes("ffplay", ProgRole::Player).empty(); }, 5));
+        EXPECT_TRUE(eventually([] { return full_screen_player_titled("桌面分享"); }, 10));
+        EXPECT_TRUE(w.isplaying);
+        EXPECT_FALSE(w.cmdencoder->isEnabled());
+
+        // "off" from it ends the player and enables both buttons again.
+        broadcast_from_peer(MessageKind::Off);
+        EXPECT_TRUE(eventually([&] { return !w.isplaying; }, 5));
+        EXPECT_TRUE(linux_processes::own_processes("ffplay", ProgRole::Any).empty());
+        ASSERT_TRUE(w.cmdencoder->isEnabled());
+        EXPECT_EQ(linux_processes::own_processes("ffmpeg", ProgRole::Encoder), encoders);
+
+        // The second click stops the encoder and tells the class.
+        sniffer.sent();
+        w.cmdencoder->click();
+        EXPECT_TRUE(eventually([] { return linux_processes::own_processes("ffmpeg", ProgRole::Any).empty(); }, 5));
+        const std::string off = build_message(
+            MessageKind::Off, Sender{w.myguid.toStdString(), w.classname.toStdString(), w.myname.toStdString()});
+        EXPECT_EQ(sniffer.sent(), std::vector<std::string>(3, off));
+
+        // The interrupted encoder finished its mp4 file, and nothing else ran.
+        const QStringList files = QDir(folder).entryList({"*.mp4"}, QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        QFile mp4(folder + files[0]);
+        ASSERT_TRUE(mp4.open(QIODevice::ReadOnly));
+        const QByteArray bytes = mp4.readAll();
+        EXPECT_EQ(bytes.mid(4, 4), "ftyp");
+        EXPECT_TRUE(bytes.contains("moov"));
+        EXPECT_FALSE(QFile::exists(dir.filePath("hit")));
+        EXPECT_FALSE(QFile::exists("hit"));
+
+        linux_processes::signal_own_processes("ffmpeg", ProgRole::Any, SIGKILL);
+        linux_processes::signal_own_processes("ffplay", ProgRole::Any, SIGKILL);
+    }
+    ::close(stream);
+    QDir::setCurrent(old_cwd);
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// The Linux process layer against real processes, inside the sandbox's PID
+// namespace: stopping and killing reach only this program's own processes of
+// exactly the name and role asked for.
+#include "platform/linux/process_linux.h"
+#include "sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The live process whose command line holds `marker` (0 when there is none).
+pid_t find_by_marker(const std::string& marker)
+{
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string cmdline = read_file(e.path() / "cmdline");
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        if (cmdline.find(marker) == std::string::npos)
+            continue;
+        const std::string stat = read_file(e.path() / "stat");
+        const auto close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z')
+            continue;
+        const pid_t pid = std::stoi(name);
+        if (pid != ::getpid())
+            return pid;
+    }
+    return 0;
+}
+
+bool alive(pid_t pid)
+{
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+// Bounded polls for a change another process makes; not a measurement.
+template <class F> bool eventually(F f)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (f())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return f();
+}
+
+pid_t wait_for_marker(const std::string& marker)
+{
+    pid_t pid = 0;
+    eventually([&] { return (pid = find_by_marker(marker)) != 0; });
+    return pid;
+}
+
+// True once the process has its own interrupt handler. A program started in
+// the background begins with interrupts ignored; ffmpeg installs its handler
+// a moment after it starts, and only then can it be stopped.
+bool catches_interrupt(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+    return false;
+}
+
+// A real ffmpeg that runs until it is interrupted; `rate` tells them apart.
+std::string ffmpeg_line(int rate)
+{
+    return "ffmpeg -nostdin -loglevel quiet -re -f lavfi -i anullsrc=r=" + std::to_string(rate) +
+           " -t 60 -f null - >/dev/null 2>&1";
+}
+std::string marker_of(int rate) { return "anullsrc=r=" + std::to_string(rate); }
+
+class LinuxProcesses : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_SANDBOX();
+        dir = fs::temp_directory_path() / ("orvanta-proc-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        fs::permissions(dir, fs::perms::all & ~(fs::perms::group_write | fs::perms::others_write));
+        control = make_system_process_control();
+    }
+    void TearDown() override
+    {
+        for (pid_t pid : started)
+            if (pid > 0)
+                ::kill(pid, SIGKILL);
+        for (pid_t pid : children)
+            ::waitpid(pid, nullptr, 0);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    // A copy of sleep under another program name: a process named `name`.
+    std::string named_sleeper(const std::string& name)
+    {
+        const fs::path copy = dir / name;
+        if (!fs::exists(copy))
+            fs::copy_file("/bin/sleep", copy);
+        return copy.string();
+    }
+    pid_t track(pid_t pid)
+    {
+        started.push_back(pid);
+        return pid;
+    }
+    // Starts a program directly, not through the process layer.
+    pid_t spawn_foreign(std::vector<std::string> args)
+    {
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+        children.push_back(pid);
+        return track(pid);
+    }
+
+    fs::path dir;
+    std::unique_ptr<ProcessControl> control;
+    std::vector<pid_t> started;
+    std::vector<pid_t> children;
+};
+
+TEST_F(LinuxProcesses, RunWaitsForTheShellAndMarksWhatItStarts)
+{
+    const fs::path out = dir / "env.txt";
+    control->run("echo \"$ORVANTA_OWNER $ORVANTA_ROLE\" > " + out.string(), ProgRole::Recorder);
+    // The shell has returned, so the file is complete.
+    EXPECT_EQ(read_file(out), std::to_string(::getpid()) + " recorder\n");
+    EXPECT_EQ(std::getenv("ORVANTA_OWNER"), nullptr);
+}
+
+TEST_F(LinuxProcesses, StopInterruptsOnlyOurProcessOfThatNameAndRole)
+{
+    control->run(ffmpeg_line(8000) + " &:", ProgRole::Encoder);
+    control->run("nohup " + ffmpeg_line(8001) + " &:", ProgRole::Recorder);
+    control->run("setpriv --reuid=65534 --regid=65534 --clear-groups " + ffmpeg_line(8002) + " &:",
+                 ProgRole::Encoder);
+    // Named "sleep" by the kernel, but its command line begins with ffmpeg.
+    control->run("bash -c 'exec -a ffmpeg-8003 sleep 60' >/dev/null 2>&1 &:", ProgRole::Encoder);
+    const std::string ffmpegx = named_sleeper("ffmpegx");
+    control->run(ffmpegx + " 60.8004 &:", ProgRole::Encoder);
+    spawn_foreign({"ffmpeg", "-nostdin", "-loglevel", "quiet", "-re", "-f", "lavfi", "-i", marker_of(8005), "-t",
+                   "60", "-f", "null", "-"});
+
+    const pid_t encoder = track(wait_for_marker(marker_of(8000)));
+    const pid_t recorder = track(wait_for_marker(marker_of(8001)));
+    const pid_t other_user = track(wait_for_marker(marker_of(8002)));
+    const pid_t mention = track(wait_for_marker("ffmpeg-8003"));
+    const pid_t longer_name = track(wait_for_marker("60.8004"));
+    const pid_t foreign = wait_for_marker(marker_of(8005));
+    for (pid_t pid : {encoder, recorder, other_user, mention, longer_name, foreign})
+        ASSERT_GT(pid, 0);
+    EXPECT_EQ(linux_processes::own_processes("ffmpeg", ProgRole::Any),
+              (std::vector<pid_t>{std::min(encoder, recorder), std::max(encoder, recorder)}));
+
+    ASSERT_TRUE(eventually([&] { return catches_interrupt(encoder) && catches_interrupt(recorder); }));
+
+    // Stopping the demonstration's encoder leaves the sound recorder running.
+    control->stop("ffmpeg", ProgRole::Encoder);
+    EXPECT_TRUE(eventually([&] { return !alive(encoder); }));
+    for (pid_t pid : {recorder, other_user, mention, longer_name, foreign})
+        EXPECT_TRUE(alive(pid)) << pid;
+
+    // And stopping the recorder leaves everything that is not ours alone.
+    control->stop("ffmpeg", ProgRole::Recorder);
+    EXPECT_TRUE(eventually([&] { return !alive(recorder); }));
+    control->kill("ffmpeg", ProgRole::Any);
+    for (pid_t pid : {other_user, mention, longer_name, foreign})
+        EXPECT_TRUE(alive(pid)) << pid;
+}
+
+TEST_F(LinuxProcesses, KillEndsEveryPlayerWeStartedAndNothingElse)
+{
+    const std::string ffplay = named_sleeper("ffplay");
+    const std::string ffmpeg = named_sleeper("ffmpeg");
+    control->run(ffplay + " 120.1 &:", ProgRole::Player);
+    control->run(ffplay + " 120.2 &:", ProgRole::Player);
+    control->run(ffmpeg + " 120.3 &:", ProgRole::Encoder);
+    control->run(ffplay + " 120.4 &:", ProgRole::Recorder);
+    spawn_foreign({ffplay, "120.5"});
+
+    const pid_t player1 = track(wait_for_marker("120.1"));
+    const pid_t player2 = track(wait_for_marker("120.2"));
+    const pid_t encoder = track(wait_for_marker("120.3"));
+    const pid_t other_role = track(wait_for_marker("120.4"));
+    const pid_t foreign = wait_for_marker("120.5");
+    for (pid_t pid : {player1, player2, encoder, other_role, foreign})
+        ASSERT_GT(pid, 0);
+
+    control->kill("ffplay", ProgRole::Player);
+    EXPECT_TRUE(eventually([&] { return !alive(player1) && !alive(player2); }));
+    for (pid_t pid : {encoder, other_role, foreign})
+        EXPECT_TRUE(alive(pid)) << pid;
+
+    // Closing asks every program of a name to go, whatever its role.
+    control->kill("ffplay", ProgRole::Any);
+    EXPECT_TRUE(eventually([&] { return !alive(other_role); }));
+    EXPECT_TRUE(alive(encoder));
+    EXPECT_TRUE(alive(foreign));
+}
+
+TEST_F(LinuxProcesses, NothingToStopIsNoError)
+{
+    EXPECT_EQ(linux_processes::signal_own_processes("ffplay", ProgRole::Any, SIGINT), 0);
+    control->stop("no-such-program", ProgRole::Any);
+    control->kill("no-such-program", ProgRole::Player);
+}
+
+}  // namespace

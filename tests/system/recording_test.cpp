@@ -1,0 +1,190 @@
+// Sound recordings with the real ffmpeg: the Linux recorder on the sandbox's
+// silent ALSA device "pulse", and the capture file made into an mp3 at the stop.
+#include "main_window_fixture.h"
+#include "core/wav_writer.h"
+#include "media/recording.h"
+#include "sandbox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+}
+
+// format name and duration of a sound file as ffprobe reads it; empty when it cannot.
+struct Probe {
+    QString format;
+    double seconds = 0;
+};
+
+Probe probe(const QString& file)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-show_entries", "format=format_name,duration", "-of", "default=nw=1", file});
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return {};
+    Probe r;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+        if (line.startsWith("format_name="))
+            r.format = line.mid(12);
+        if (line.startsWith("duration="))
+            r.seconds = line.mid(9).toDouble();
+    }
+    return r;
+}
+
+// Waits until ffprobe reads the file as mp3 and its length stops growing.
+Probe wait_for_mp3(const QString& file, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    Probe last;
+    while (t.elapsed() < ms) {
+        const Probe now = probe(file);
+        if (now.format == "mp3" && now.seconds > 0 && now.seconds == last.seconds)
+            return now;
+        last = now;
+        pump(300);
+    }
+    return last;
+}
+
+// Ids of this sandbox's ffmpeg processes (the sandbox has its own PID namespace).
+QStringList ffmpeg_processes()
+{
+    QStringList ids;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile comm("/proc/" + pid + "/comm");
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "ffmpeg")
+            ids << pid;
+    }
+    return ids;
+}
+
+// An input that writes one second of a 440 Hz tone when it is stopped.
+class ToneMicrophone : public RecordingState {
+public:
+    void setOutputLocation(const QString& file) override { file_ = file; }
+    void record() override { capturing_ = true; }
+    void stop() override
+    {
+        WavWriter w;
+        if (!w.open(QFile::encodeName(file_).toStdString(), {8000, 1, 16, false}))
+            throw std::runtime_error(w.error());
+        for (int i = 0; i < 8000; ++i) {
+            const auto s = static_cast<qint16>(8000 * std::sin(2 * M_PI * 440 * i / 8000.0));
+            w.write(reinterpret_cast<const char*>(&s), sizeof s);
+        }
+        capturing_ = false;
+        if (!w.close())
+            throw std::runtime_error(w.error());
+    }
+    bool capturing() const override { return capturing_; }
+
+private:
+    QString file_;
+    bool capturing_ = false;
+};
+
+}  // namespace
+
+TEST(RecordingSystem, LinuxRecorderOnAlsaPulseLeavesAPlayableMp3)
+{
+    REQUIRE_SANDBOX();
+    MainWindowFixture f;
+    Tfrmmain& w = f.make([](MainContext& c) { c.processes = make_system_process_control(); });
+    w.mp4folder = f.folder() + "录音 文件/";
+    ASSERT_TRUE(QDir().mkpath(w.mp4folder));
+    w.audio_input = [] { return std::unique_ptr<RecordingState>(); };   // no input: the recorder path
+
+    w.mp3recordbegin(w.tempwavfile);
+    ASSERT_TRUE(w.isRecording);
+    const QString mp3 = w.tempmp3file.mid(1, w.tempmp3file.size() - 2);
+    pump(2500);
+    EXPECT_EQ(ffmpeg_processes().size(), 1);
+    w.mp3recordend();
+    EXPECT_FALSE(w.isRecording);
+
+    const Probe p = wait_for_mp3(mp3, 10000);
+    EXPECT_EQ(p.format, "mp3") << mp3.toStdString();
+    EXPECT_GT(p.seconds, 1.0);
+    QElapsedTimer t;
+    t.start();
+    while (!ffmpeg_processes().isEmpty() && t.elapsed() < 5000)
+        pump(100);
+    EXPECT_TRUE(ffmpeg_processes().isEmpty()) << "the recorder did not end at the stop";
+}
+
+TEST(RecordingSystem, LinuxStopWithAnInputMakesTheCaptureFileIntoAnMp3)
+{
+    REQUIRE_SANDBOX();
+    MainWindowFixture f;
+    Tfrmmain& w = f.make([](MainContext& c) { c.processes = make_system_process_control(); });
+    w.mp4folder = f.folder();
+    w.audio_input = [] { return std::make_unique<ToneMicrophone>(); };
+
+    w.mp3recordbegin(w.tempwavfile);
+    ASSERT_TRUE(w.isRecording);
+    w.mp3recordend();
+
+    QString mp3;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        const QStringList found = QDir(f.folder()).entryList({"*.mp3"});
+        if (!found.isEmpty()) {
+            mp3 = f.folder() + found.first();
+            break;
+        }
+        pump(100);
+    }
+    ASSERT_FALSE(mp3.isEmpty()) << "no mp3 was made";
+    const Probe p = wait_for_mp3(mp3, 10000);
+    EXPECT_EQ(p.format, "mp3");
+    EXPECT_NEAR(p.seconds, 1.0, 0.2);
+    EXPECT_TRUE(QFile::exists("recordfile.wav"));   // the capture file stays
+}
+
+TEST(RecordingSystem, TheRecorderNeverEndsADemonstrationsEncoder)
+{
+    REQUIRE_SANDBOX();
+    MainWindowFixture f;
+    Tfrmmain& w = f.make([](MainContext& c) { c.processes = make_system_process_control(); });
+    w.mp4folder = f.folder();
+    w.audio_input = [] { return std::unique_ptr<RecordingState>(); };
+    // A stand-in for a demonstration's encoder: an ffmpeg that runs until ended.
+    w.RunProg("ffmpeg -nostdin -loglevel quiet -re -f lavfi -i anullsrc -f null /dev/null &:", ProgRole::Encoder);
+    pump(300);
+    const QStringList encoder = ffmpeg_processes();
+    ASSERT_EQ(encoder.size(), 1);
+
+    w.mp3recordbegin(w.tempwavfile);   // ends earlier recorders only
+    pump(1000);
+    EXPECT_EQ(ffmpeg_processes().size(), 2);
+    w.mp3recordend();
+    QElapsedTimer t;
+    t.start();
+    while (ffmpeg_processes().size() > 1 && t.elapsed() < 5000)
+        pump(100);
+    EXPECT_EQ(ffmpeg_processes(), encoder);
+
+    w.KillProg("ffmpeg", ProgRole::Encoder);
+    t.restart();
+    while (!ffmpeg_processes().isEmpty() && t.elapsed() < 5000)
+        pump(100);
+    EXPECT_TRUE(ffmpeg_processes().isEmpty());
+}
