@@ -263,7 +263,7 @@ class EndToEnd(Classroom):
             seat = self.seat_of(s)
             check(lists["lbonline"][seat] in ("10", "9", "8", "7"),
                   "%s: presence counter %s" % (s.name, lists["lbonline"][seat]))
-            check(lists["lbstname"][seat] == s.spec["myname"],
+            check(lists["lbstname"][seat] == s.plan["myname"],
                   "%s: seat name %r" % (s.name, lists["lbstname"][seat]))
         check(self.other.ip not in lists["lbip"], "the machine of another class got a seat on the teacher")
         say("seats on the teacher: " + ", ".join("%s=%d" % (s.name, self.seat_of(s)) for s in self.students))
@@ -426,17 +426,17 @@ class EndToEnd(Classroom):
         items = {a["name"]: a for a in menu["actions"]}
         need("Menushutdown" in items, "the tile menu has no Menushutdown yet")
         title = items.get("Menutitle", {}).get("text")
-        check(title == "【%s】" % target.spec["myname"], "menu title %r" % title)
+        check(title == "【%s】" % target.plan["myname"], "menu title %r" % title)
         t.value("menu Menushutdown")
         confirm = C.wait_until(lambda: t.try_value("modal"), 3, 0.1)
         need(confirm, "远程关机 opens no confirmation yet")
-        question = "准备要给学生机关机：%s,继续吗？" % target.spec["myname"]
+        question = "准备要给学生机关机：%s,继续吗？" % target.plan["myname"]
         check(any(l["text"] == question for l in confirm["labels"]), "confirmation reads %s" % confirm["labels"])
         t.value("accept")
         box = C.wait_until(lambda: (lambda m: m if m and m.get("text", "").startswith("远程关机命令") else None)(
             t.try_value("modal")), 3, 0.1)
         check(box, "no message box after the confirmation")
-        check(box["text"] == "远程关机命令已经发送, 稍候连接的电脑将会自动关机。目标机器：" + target.spec["myname"],
+        check(box["text"] == "远程关机命令已经发送, 稍候连接的电脑将会自动关机。目标机器：" + target.plan["myname"],
               "message box reads %r" % box["text"])
         t.value("accept")
         called = C.wait_until(target.shutdown_calls, 5)
@@ -580,11 +580,19 @@ def perf(run):
     began = time.time()
     for h in room.hosts[1:]:
         h.start_program()
-    C.wait_until(lambda: all(h.reachable() for h in room.hosts[1:]), 60, 0.2)
-    started = time.time()
-    seated = C.wait_until(lambda: len(set(room.lists(t).get("lbip") or []) & {s.ip for s in room.students}) == n,
-                          30, 0.1)
-    seated_at = time.time()
+    # When every program answers and when the teacher has seated every
+    # student, whichever comes first.
+    waiting, started, seated_at = set(room.hosts[1:]), None, None
+    while time.time() < began + 60 and (started is None or seated_at is None):
+        waiting = {h for h in waiting if not h.reachable()}
+        if started is None and not waiting:
+            started = time.time()
+        if seated_at is None and {s.ip for s in room.students} <= set(room.lists(t).get("lbip") or []):
+            seated_at = time.time()
+        time.sleep(0.02)
+    seated = seated_at is not None
+    started = started or time.time()
+    seated_at = seated_at or time.time()
     tpid = t.value("pid")
     if n > 5:
         perf_many(room, began, started, seated, seated_at, tpid)

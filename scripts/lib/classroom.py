@@ -119,13 +119,13 @@ def prepare(run, build, students):
 class Host:
     """One machine of the classroom, seen from outside its namespaces."""
 
-    def __init__(self, run, spec):
+    def __init__(self, run, plan):
         run = os.path.abspath(run)
         self.run = run
-        self.spec = spec
-        self.name = spec["name"]
-        self.ip = spec["ip"]
-        self.colour = tuple(spec["colour"])
+        self.plan = plan
+        self.name = plan["name"]
+        self.ip = plan["ip"]
+        self.colour = tuple(plan["colour"])
         self.dir = os.path.join(run, "hosts", self.name)
         self.work = os.path.join(self.dir, "work")
         self._control = None
@@ -304,7 +304,7 @@ def q(text):
 
 def load_hosts(run):
     with open(os.path.join(run, "hosts.json"), encoding="utf-8") as f:
-        return [Host(run, spec) for spec in json.load(f)]
+        return [Host(run, plan) for plan in json.load(f)]
 
 
 def wire(run, since=0.0):
