@@ -1,83 +1,13 @@
 #include "core/capture_size.h"
 
 #include "core/command_lines.h"
+#include "core/utf8.h"
 
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
 namespace {
-
-// UTF-8 to code points; a byte that does not start a well-formed sequence
-// becomes U+FFFD.
-std::u32string decode(const std::string& bytes)
-{
-    std::u32string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        int extra = 0;
-        char32_t cp = 0;
-        char32_t min = 0;
-        if (c < 0x80) {
-            out += c;
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1; cp = c & 0x1F; min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2; cp = c & 0x0F; min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3; cp = c & 0x07; min = 0x10000;
-        } else {
-            out += U'\uFFFD';
-            ++i;
-            continue;
-        }
-        bool ok = i + static_cast<std::size_t>(extra) < n;
-        for (int k = 1; ok && k <= extra; ++k) {
-            const unsigned char cc = static_cast<unsigned char>(bytes[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out += U'\uFFFD';
-            ++i;
-            continue;
-        }
-        out += cp;
-        i += 1 + extra;
-    }
-    return out;
-}
-
-std::string encode(const std::u32string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char32_t cp : text) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
 
 std::u32string first_line(const std::u32string& text)
 {
@@ -123,10 +53,10 @@ std::optional<std::string> read_capture_size_file(const std::string& path)
 
 std::string capture_size_file_text(const std::string& bytes)
 {
-    std::u32string text = decode(bytes);
+    std::u32string text = utf32_from_utf8(bytes);
     if (!text.empty() && text.front() == U'\uFEFF')
         text.erase(0, 1);
-    return encode(text);
+    return utf8_from_utf32(text);
 }
 
 CaptureSizeChoice choose_capture_size(const std::optional<std::string>& file, int screen_width, int screen_height)
@@ -136,11 +66,11 @@ CaptureSizeChoice choose_capture_size(const std::optional<std::string>& file, in
     if (!file)
         return choice;
 
-    std::u32string text = decode(*file);
+    std::u32string text = utf32_from_utf8(*file);
     if (!text.empty() && text.front() == U'\uFEFF')
         text.erase(0, 1);
     const std::u32string line = first_line(text);
-    choice.log.push_back(encode(line));
+    choice.log.push_back(utf8_from_utf32(line));
 
     // What follows "current" and the one character after it; without a
     // "current", the text from the eighth character on (1-based positions).
@@ -148,17 +78,17 @@ CaptureSizeChoice choose_capture_size(const std::optional<std::string>& file, in
     const std::size_t p = found == std::u32string::npos ? 0 : found + 1;
     const std::size_t from = p + 8 - 1;   // 0-based start of character p + 8
     const std::u32string after = from < line.size() ? line.substr(from) : std::u32string();
-    choice.log.push_back(encode(after));
+    choice.log.push_back(utf8_from_utf32(after));
 
     const auto comma = after.find(U',');
     const std::u32string before_comma = comma == std::u32string::npos ? std::u32string() : after.substr(0, comma);
-    choice.log.push_back(encode(before_comma));
+    choice.log.push_back(utf8_from_utf32(before_comma));
 
     std::u32string result;
     for (char32_t c : trim(before_comma))
         if (c != U' ')
             result += c;
-    const std::string result_text = encode(result);
+    const std::string result_text = utf8_from_utf32(result);
     choice.log.push_back(result_text);
 
     const auto x = result.find(U'x');

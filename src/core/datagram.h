@@ -1,13 +1,10 @@
 #pragma once
 // The Qt-free part of handling one received datagram: turning its bytes into
 // text and reading the four values a control message is judged by.
+#include "core/utf8.h"  // decode_utf8_lossy
+
 #include <string>
 #include <string_view>
-
-// Decodes UTF-8, replacing each malformed sequence (each maximal invalid
-// prefix, or a single stray byte) by U+FFFD. The same bytes always give the
-// same text, which the repeat filter relies on.
-std::string decode_utf8_lossy(std::string_view bytes);
 
 struct ControlFields {
     enum class Form {

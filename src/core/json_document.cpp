@@ -168,43 +168,6 @@ std::string JsonValue::value_text() const
     return {};
 }
 
-// ---- UTF-8 ------------------------------------------------------------------
-
-bool is_valid_utf8(std::string_view bytes)
-{
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    while (i < n) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-        if (b >= 0xC2 && b <= 0xDF) len = 2;
-        else if (b == 0xE0) { len = 3; lo = 0xA0; }
-        else if (b == 0xED) { len = 3; hi = 0x9F; }
-        else if (b >= 0xE1 && b <= 0xEF) len = 3;
-        else if (b == 0xF0) { len = 4; lo = 0x90; }
-        else if (b == 0xF4) { len = 4; hi = 0x8F; }
-        else if (b >= 0xF1 && b <= 0xF3) len = 4;
-        else return false;
-        if (n - i < len)
-            return false;
-        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
-        if (b1 < lo || b1 > hi)
-            return false;
-        for (std::size_t k = 2; k < len; ++k) {
-            const auto bk = static_cast<unsigned char>(bytes[i + k]);
-            if (bk < 0x80 || bk > 0xBF)
-                return false;
-        }
-        i += len;
-    }
-    return true;
-}
-
 // ---- reading ----------------------------------------------------------------
 
 namespace {

@@ -5,6 +5,8 @@
 // file rely on: object members stay in the order read or appended, a key may
 // occur more than once (lookups take the first), and numbers keep the exact
 // characters they were written with.
+#include "core/utf8.h"  // is_valid_utf8
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,7 +67,3 @@ std::string write_json(const JsonValue& value);
 
 // One string literal in the writer's form, quotes included.
 std::string json_quote(std::string_view utf8);
-
-// True when the bytes are well-formed UTF-8 (no overlong forms, no
-// surrogates, nothing above U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);

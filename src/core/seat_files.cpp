@@ -1,68 +1,18 @@
 #include "core/seat_files.h"
 
+#include "core/utf8.h"
+
 #include <cstdint>
 
 namespace {
 
 constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
 
-// One character of UTF-8 text at `pos`: its code point and length, or
-// nothing for bytes that start no well-formed sequence. Surrogate code points
-// (ED A0..BF ..) are accepted, so that UTF-16 text with lone surrogates goes
-// through unchanged.
-struct Decoded {
-    uint32_t cp = 0;
-    size_t len = 0;
-};
-
-std::optional<Decoded> decode_utf8_at(std::string_view s, size_t pos)
+// Seat files keep surrogate code points (ED A0..BF ..), so that UTF-16 text
+// with lone surrogates goes through unchanged.
+std::optional<Utf8Char> decode_utf8_at(std::string_view s, size_t pos)
 {
-    const auto b = [&](size_t i) { return static_cast<unsigned char>(s[pos + i]); };
-    const size_t left = s.size() - pos;
-    unsigned char c = b(0);
-    if (c < 0x80)
-        return Decoded{c, 1};
-    size_t len;
-    uint32_t cp;
-    uint32_t min;
-    if ((c & 0xE0) == 0xC0) {
-        len = 2, cp = c & 0x1F, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        len = 3, cp = c & 0x0F, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        len = 4, cp = c & 0x07, min = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (left < len)
-        return std::nullopt;
-    for (size_t i = 1; i < len; ++i) {
-        if ((b(i) & 0xC0) != 0x80)
-            return std::nullopt;
-        cp = (cp << 6) | (b(i) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF)
-        return std::nullopt;
-    return Decoded{cp, len};
-}
-
-void append_utf8(std::string& out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    return decode_utf8_char(s, pos, Utf8Surrogates::Accepted);
 }
 
 std::string utf8_from_utf16(std::string_view bytes, bool big_endian)
@@ -102,19 +52,19 @@ std::string utf16_from_utf8(std::string_view text, bool big_endian)
             out += lo, out += hi;
     };
     for (size_t pos = 0; pos < text.size();) {
-        std::optional<Decoded> d = decode_utf8_at(text, pos);
+        std::optional<Utf8Char> d = decode_utf8_at(text, pos);
         if (!d) {
             put(0xFFFD);
             ++pos;
             continue;
         }
-        if (d->cp >= 0x10000) {
-            put(0xD800 + ((d->cp - 0x10000) >> 10));
-            put(0xDC00 + ((d->cp - 0x10000) & 0x3FF));
+        if (d->code_point >= 0x10000) {
+            put(0xD800 + ((d->code_point - 0x10000) >> 10));
+            put(0xDC00 + ((d->code_point - 0x10000) & 0x3FF));
         } else {
-            put(d->cp);
+            put(d->code_point);
         }
-        pos += d->len;
+        pos += d->length;
     }
     return out;
 }
@@ -197,9 +147,9 @@ AnsiCodec latin1_codec()
     codec.ansi_from_utf8 = [](const std::string& utf8) {
         std::string out;
         for (size_t pos = 0; pos < utf8.size();) {
-            std::optional<Decoded> d = decode_utf8_at(utf8, pos);
-            out += (d && d->cp <= 0xFF) ? static_cast<char>(d->cp) : '?';
-            pos += d ? d->len : 1;
+            std::optional<Utf8Char> d = decode_utf8_at(utf8, pos);
+            out += (d && d->code_point <= 0xFF) ? static_cast<char>(d->code_point) : '?';
+            pos += d ? d->length : 1;
         }
         return out;
     };
