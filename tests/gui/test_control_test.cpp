@@ -1,6 +1,7 @@
 // The test-only control channel, driven over a real local socket against a
 // small window built from the same kinds of controls as the main window.
 #include "app/test_control.h"
+#include "main_window_fixture.h"
 #include "ui/widgets.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
 #include <QMessageBox>
@@ -274,6 +276,68 @@ TEST_F(ControlChannel, QuitClosesTheWindow)
     value("quit");
     run_until([&] { return !window.isVisible(); });
     EXPECT_FALSE(window.isVisible());
+}
+
+}  // namespace
+
+// ---- on the real main window -------------------------------------------------------
+
+namespace {
+
+struct EnvironmentVariable {
+    QByteArray name, old;
+    bool had;
+    EnvironmentVariable(const char* n, const QByteArray& value) : name(n), old(qgetenv(n)), had(qEnvironmentVariableIsSet(n))
+    {
+        if (value.isNull())
+            qunsetenv(n);
+        else
+            qputenv(n, value);
+    }
+    ~EnvironmentVariable()
+    {
+        if (had)
+            qputenv(name.constData(), old);
+        else
+            qunsetenv(name.constData());
+    }
+};
+
+TEST(ControlChannelOnTheMainWindow, IsOffWithoutTheVariable)
+{
+    EnvironmentVariable unset("ORVANTA_TEST_CONTROL", QByteArray());
+    MainWindowFixture fixture;
+    Tfrmmain& window = fixture.make();
+    start_test_control(&window);
+    EXPECT_TRUE(window.findChildren<QLocalServer*>().isEmpty());
+}
+
+TEST(ControlChannelOnTheMainWindow, FindsTheWindowsControlsByTheirNames)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("control.sock");
+    EnvironmentVariable set("ORVANTA_TEST_CONTROL", path.toUtf8());
+    MainWindowFixture fixture;
+    Tfrmmain& window = fixture.make();
+    start_test_control(&window);
+    ASSERT_EQ(window.findChildren<QLocalServer*>().size(), 1);
+
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    ASSERT_TRUE(socket.waitForConnected(2000));
+    const auto ask = [&](const QByteArray& command) {
+        socket.write(command + '\n');
+        socket.flush();
+        QDeadlineTimer deadline(5000);
+        while (!socket.canReadLine() && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return QJsonDocument::fromJson(socket.readLine()).object();
+    };
+    // What the window's own controls hold, found by their design names.
+    EXPECT_EQ(ask("get cmdencoder text")["value"].toString(), window.cmdencoder->text());
+    EXPECT_EQ(ask("get cmdexit text")["value"].toString(), window.cmdexit->text());
+    EXPECT_EQ(ask("lists")["value"].toObject()["lbonline"].toArray(), QJsonArray({"0", "0", "0"}));
+    EXPECT_EQ(ask("log")["value"].toString(), window.Memodebug->toPlainText());
 }
 
 }  // namespace
