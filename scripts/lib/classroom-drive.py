@@ -275,7 +275,7 @@ class EndToEnd(Classroom):
         check(count == "在线：%d" % len(self.students), "online count %r" % count)
         say("every student's tile is lit; the count reads %s" % count)
 
-    def demonstrate(self, presenter, watchers, is_showing, label):
+    def demonstrate(self, presenter, watchers, is_showing):
         """The presenter clicks cmdencoder; every watcher's ffplay must show
         the presenter's screen; the second click ends every player."""
         need(presenter.try_value("get cmdencoder enabled"), "%s has no enabled cmdencoder" % presenter.name)
@@ -331,7 +331,7 @@ class EndToEnd(Classroom):
     def teacher_demonstrates(self):
         t = self.teacher
         t.raise_pattern()
-        shots = self.demonstrate(t, self.students, C.shows_pattern, "teacher")
+        shots = self.demonstrate(t, self.students, C.shows_pattern)
         self.save(self.students[0], shots[self.students[0].name], "student.png")
         self.save(t, t.screenshot(), "teacher-demonstrating.png")
         caption = t.value("get cmdencoder text")
@@ -341,7 +341,7 @@ class EndToEnd(Classroom):
         presenter = self.students[0]
         watchers = [self.teacher] + self.students[1:]
         self.teacher.hide_pattern()
-        shots = self.demonstrate(presenter, watchers, lambda shot: C.dominated_by(shot, presenter.colour), "student")
+        shots = self.demonstrate(presenter, watchers, lambda shot: C.dominated_by(shot, presenter.colour))
         self.save(self.teacher, shots[self.teacher.name], "teacher-watching.png")
 
     def monitoring(self):
