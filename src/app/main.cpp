@@ -1,5 +1,6 @@
 // Program entry: the main window, then the settings dialog, then the
 // shut-down confirmation dialog; then the event loop until the main window closes.
+#include "app/test_control.h"
 #include "app/tfrmmain.h"
 #include "platform/process.h"
 #include "ui/tfrmclass.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     context.processes = make_system_process_control();
 
     frmmain = new Tfrmmain(context);
+    start_test_control(frmmain);
     frmclass = new Tfrmclass(frmmain);
     frmconfirm = new Tfrmconfirm(frmmain);
     frmmain->show();
