@@ -19,25 +19,13 @@ ip link set eth0 up
 ip route add default dev eth0
 
 mount -t sysfs sysfs /sys
-# A private /tmp. A classroom whose run folder (or checkout) lies below /tmp
-# keeps it: the original is bound back into the new /tmp.
-mkdir -p /mnt
-mount --bind /tmp /mnt
-mount -t tmpfs -o mode=1777 tmpfs /tmp
-for keep in "$run" "$(cd "$here/../.." && pwd)"; do
-  case "$keep" in
-    /tmp/*)
-      top=${keep#/tmp/}; top=${top%%/*}
-      mkdir -p "/tmp/$top"
-      mountpoint -q "/tmp/$top" || mount --bind "/mnt/$top" "/tmp/$top"
-      ;;
-  esac
-done
+source "$here/stage-host.sh"
+# A classroom whose run folder (or checkout) lies below /tmp keeps it.
+private_tmp "$run" "$(cd "$here/../.." && pwd)"
 mkdir -p /tmp/.X11-unix /tmp/home/run /tmp/stubs
 chmod 1777 /tmp/.X11-unix
 chmod 700 /tmp/home/run
 
-source "$here/stage-host.sh"
 stage_host_files /tmp/home /tmp/stubs
 # The classroom's stand-in also notes when it was called, so that a test can
 # put the call in order with the datagrams seen on the bridge.

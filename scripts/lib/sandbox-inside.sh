@@ -24,24 +24,12 @@ ip route add 224.0.0.0/4 dev d0 2>/dev/null || true
 
 # A fresh sysfs shows this namespace's own interfaces.
 mount -t sysfs sysfs /sys
-# A private /tmp. A caller working below /tmp (a fresh clone there, say)
-# keeps its own folder: the original is bound back into the new /tmp.
-mkdir -p /mnt
-mount --bind /tmp /mnt
-mount -t tmpfs -o mode=1777 tmpfs /tmp
-for keep in "$PWD" "$(cd "$here/../.." && pwd)"; do
-  case "$keep" in
-    /tmp/*)
-      top=${keep#/tmp/}; top=${top%%/*}
-      mkdir -p "/tmp/$top"
-      mountpoint -q "/tmp/$top" || mount --bind "/mnt/$top" "/tmp/$top"
-      ;;
-  esac
-done
+source "$here/stage-host.sh"
+# A caller working below /tmp (a fresh clone there, say) keeps its folder.
+private_tmp "$PWD" "$(cd "$here/../.." && pwd)"
 mkdir -p /tmp/.X11-unix /tmp/home /tmp/stubs
 chmod 1777 /tmp/.X11-unix
 
-source "$here/stage-host.sh"
 stage_host_files /tmp/home /tmp/stubs
 
 export HOME=/tmp/home

@@ -11,34 +11,13 @@
 #include <functional>
 #include <ostream>
 
+#include "system_support.h"
+
 #ifndef ORVANTA_QSTRING_PRINTTO
 #define ORVANTA_QSTRING_PRINTTO
 // Readable QString values in test failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 #endif
-
-// Runs the event loop until `done` holds or `ms` have passed; returns `done()`.
-inline bool pump_until(const std::function<bool()>& done, int ms = 3000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-// Runs the event loop for `ms`, the way the program's pauses do: handle
-// pending events, sleep 10 ms, repeat.
-inline void pump_for(int ms)
-{
-    for (int waited = 0; waited <= ms; waited += 10) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
 
 struct Received {
     QByteArray data;

@@ -1,6 +1,7 @@
 // The real program on the sandbox's X server: it starts, shows its window
 // at the top of the screen, and closes cleanly from its exit button.
 #include "sandbox.h"
+#include "system_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,38 +10,11 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-namespace {
-
-QString shell(const QString& command)
-{
-    QProcess p;
-    p.start("bash", {"-c", command});
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-QString wait_for_window(const QString& title)
-{
-    for (int i = 0; i < 100; ++i) {
-        const QString id = shell("xdotool search --name '" + title + "' 2>/dev/null | head -1");
-        if (!id.isEmpty())
-            return id;
-        QThread::msleep(100);
-    }
-    return {};
-}
-
-}  // namespace
-
 TEST(Program, StartsShowsItsWindowAndExitsFromTheExitButton)
 {
     REQUIRE_SANDBOX();
     QTemporaryDir dir;
-    ASSERT_TRUE(QFile::copy(ORVANTA_BIN_DIR "/orvanta", dir.filePath("orvanta")));
-    QFile cfg(dir.filePath("config.json"));
-    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
-    cfg.write(R"({"classname":"c1","myname":"s1"})");
-    cfg.close();
+    ASSERT_TRUE(install_program(QDir(dir.path()), R"({"classname":"c1","myname":"s1"})"));
 
     QProcess program;
     program.setWorkingDirectory(dir.path());

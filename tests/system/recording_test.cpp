@@ -4,6 +4,7 @@
 #include "core/wav_writer.h"
 #include "media/recording.h"
 #include "sandbox.h"
+#include "system_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,15 +16,6 @@
 
 namespace {
 
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
 
 // format name and duration of a sound file as ffprobe reads it; empty when it cannot.
 struct Probe {
@@ -58,7 +50,7 @@ Probe wait_for_mp3(const QString& file, int ms)
         if (now.format == "mp3" && now.seconds > 0 && now.seconds == last.seconds)
             return now;
         last = now;
-        pump(300);
+        pump_for(300);
     }
     return last;
 }
@@ -114,7 +106,7 @@ TEST(RecordingSystem, LinuxRecorderOnAlsaPulseLeavesAPlayableMp3)
     w.mp3recordbegin(w.tempwavfile);
     ASSERT_TRUE(w.isRecording);
     const QString mp3 = w.tempmp3file.mid(1, w.tempmp3file.size() - 2);
-    pump(2500);
+    pump_for(2500);
     EXPECT_EQ(ffmpeg_processes().size(), 1);
     w.mp3recordend();
     EXPECT_FALSE(w.isRecording);
@@ -125,7 +117,7 @@ TEST(RecordingSystem, LinuxRecorderOnAlsaPulseLeavesAPlayableMp3)
     QElapsedTimer t;
     t.start();
     while (!ffmpeg_processes().isEmpty() && t.elapsed() < 5000)
-        pump(100);
+        pump_for(100);
     EXPECT_TRUE(ffmpeg_processes().isEmpty()) << "the recorder did not end at the stop";
 }
 
@@ -150,7 +142,7 @@ TEST(RecordingSystem, LinuxStopWithAnInputMakesTheCaptureFileIntoAnMp3)
             mp3 = f.folder() + found.first();
             break;
         }
-        pump(100);
+        pump_for(100);
     }
     ASSERT_FALSE(mp3.isEmpty()) << "no mp3 was made";
     const Probe p = wait_for_mp3(mp3, 10000);
@@ -168,23 +160,23 @@ TEST(RecordingSystem, TheRecorderNeverEndsADemonstrationsEncoder)
     w.audio_input = [] { return std::unique_ptr<RecordingState>(); };
     // A stand-in for a demonstration's encoder: an ffmpeg that runs until ended.
     w.RunProg("ffmpeg -nostdin -loglevel quiet -re -f lavfi -i anullsrc -f null /dev/null &:", ProgRole::Encoder);
-    pump(300);
+    pump_for(300);
     const QStringList encoder = ffmpeg_processes();
     ASSERT_EQ(encoder.size(), 1);
 
     w.mp3recordbegin(w.tempwavfile);   // ends earlier recorders only
-    pump(1000);
+    pump_for(1000);
     EXPECT_EQ(ffmpeg_processes().size(), 2);
     w.mp3recordend();
     QElapsedTimer t;
     t.start();
     while (ffmpeg_processes().size() > 1 && t.elapsed() < 5000)
-        pump(100);
+        pump_for(100);
     EXPECT_EQ(ffmpeg_processes(), encoder);
 
     w.KillProg("ffmpeg", ProgRole::Encoder);
     t.restart();
     while (!ffmpeg_processes().isEmpty() && t.elapsed() < 5000)
-        pump(100);
+        pump_for(100);
     EXPECT_TRUE(ffmpeg_processes().isEmpty());
 }

@@ -3,6 +3,7 @@
 // over the sandbox's network the broadcast picture reaches the teacher's tile.
 #include "main_window_fixture.h"
 #include "sandbox.h"
+#include "system_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,17 +14,6 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-namespace {
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
-}  // namespace
 
 TEST(Screenshot, DesktopAtFullSizeInTheFileAndShrunkInTheDatagram)
 {
@@ -40,7 +30,7 @@ TEST(Screenshot, DesktopAtFullSizeInTheFileAndShrunkInTheDatagram)
     marker.setAutoFillBackground(true);
     marker.setGeometry(200, 300, 120, 120);
     marker.show();
-    pump(500);
+    pump_for(500);
 
     w.cmdsavescreenClick(nullptr);
 
@@ -84,7 +74,7 @@ TEST(Screenshot, BroadcastPictureReachesTheTeachersTileOverTheNetwork)
     QElapsedTimer t;
     t.start();
     while (w.tiles()[0]->bitmap == plain && t.elapsed() < 5000)
-        pump(50);
+        pump_for(50);
 
     EXPECT_TRUE(w.tiles()[0]->isEnabled());
     EXPECT_EQ(w.tiles()[0]->bitmap.size(), QSize(100, 100));   // 100 x 56 squared

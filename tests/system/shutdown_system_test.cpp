@@ -5,6 +5,7 @@
 #include "../net/udp_support.h"
 #include "core/messages.h"
 #include "sandbox.h"
+#include "system_support.h"
 
 #include <QFile>
 #include <QProcess>
@@ -78,14 +79,6 @@ QByteArray read_file(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString shell(const QString& command)
-{
-    QProcess p;
-    p.start(QStringLiteral("bash"), {QStringLiteral("-c"), command});
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 // Asks the program (ours, by its id) to end, and makes sure it has.
 void end_program(QProcess& program)
 {
@@ -110,11 +103,7 @@ TEST(ShutdownSystem, StudentProgramAnnouncesOfflineAndRunsShutdownNowForItsClass
 {
     REQUIRE_SANDBOX();
     QTemporaryDir dir;
-    ASSERT_TRUE(QFile::copy(ORVANTA_BIN_DIR "/orvanta", dir.filePath("orvanta")));
-    QFile cfg(dir.filePath("config.json"));
-    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
-    cfg.write(R"({"classname":"c1","myname":"s1"})");
-    cfg.close();
+    ASSERT_TRUE(install_program(QDir(dir.path()), R"({"classname":"c1","myname":"s1"})"));
     const QString shutdown_log = dir.filePath("shutdown.log");
 
     WireTap tap;
@@ -129,12 +118,7 @@ TEST(ShutdownSystem, StudentProgramAnnouncesOfflineAndRunsShutdownNowForItsClass
     ASSERT_TRUE(program.waitForStarted());
     EndsProgram ends{program};
     // The window appears after the control port has been opened.
-    QString window;
-    for (int i = 0; i < 100 && window.isEmpty(); ++i) {
-        window = shell(QStringLiteral("xdotool search --name 'ArdenvaTamselQorin' 2>/dev/null | head -1"));
-        if (window.isEmpty())
-            QThread::msleep(100);
-    }
+    const QString window = wait_for_window(QStringLiteral("ArdenvaTamselQorin"));
     ASSERT_FALSE(window.isEmpty()) << "the program showed no window";
     tap.take(9022);   // its start-up announcements
 
