@@ -13,6 +13,9 @@ bool is_plain_byte(unsigned char c)
         return true;
     switch (c) {
     case '_': case '@': case '%': case '+': case '=': case ':': case ',': case '.': case '/': case '-':
+    // A leading "~" only expands to a home folder, as users who type
+    // "~/视频/" into the folder field expect.
+    case '~':
         return true;
     default:
         return false;

@@ -22,7 +22,7 @@ inline constexpr const char* capture_size_command_line = "xrandr > screensize.tx
 
 // ---- Linux shell quoting ---------------------------------------------------
 
-// True when every byte of `value` is a letter, a digit, one of _ @ % + = : , . / -
+// True when every byte of `value` is a letter, a digit, one of _ @ % + = : , . / - ~
 // or part of a non-ASCII UTF-8 character: such a text means the same to the
 // shell with or without quotes.
 bool is_shell_plain(const std::string& value);

@@ -83,6 +83,8 @@ TEST(CommandLines, ShellQuotingLeavesPlainPathsAloneAndDisarmsTheRest)
         {"/tmp/x'$(reboot)'", "'/tmp/x'\\''$(reboot)'\\'''", "'/tmp/x'\\''$(reboot)'\\'''"},
         {"D:\\media\\", "'D:\\media\\'", "'D:\\media\\'"},
         {"1920x1080&reboot", "'1920x1080&reboot'", "\"1920x1080&reboot\""},
+        {"~/视频/", "~/视频/", "\"~/视频/\""},
+        {"~/my videos/", "'~/my videos/'", "\"~/my videos/\""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(shell_word(c.value), c.word) << c.value;
@@ -111,6 +113,7 @@ TEST(CommandLines, HelperLines)
     EXPECT_EQ(help_viewer_command_line("/opt/my app/a.pdf"), "evince '/opt/my app/a.pdf' &");
     EXPECT_EQ(folder_command_line("/home/t/media/"), "nautilus /home/t/media/ &:");
     EXPECT_EQ(folder_command_line(""), "nautilus  &:");
+    EXPECT_EQ(folder_command_line("~/视频/"), "nautilus ~/视频/ &:");
     EXPECT_EQ(folder_command_line("/tmp/a&&reboot"), "nautilus '/tmp/a&&reboot' &:");
     EXPECT_EQ(chmod_command_line("/home/t/Desktop/orvanta.desktop"), "chmod u+x /home/t/Desktop/orvanta.desktop");
     EXPECT_EQ(chmod_command_line("/home/t/桌面 x/orvanta.desktop"), "chmod u+x '/home/t/桌面 x/orvanta.desktop'");
