@@ -168,9 +168,14 @@ void Tfrmmain::place_desktop_entry()
 
     log(QStringLiteral("find s and t: ") + s + QLatin1Char(' ') + t);
     const QString target = t + QStringLiteral("/orvanta.desktop");
-    QFile::remove(target);
+    // A program kept on the desktop itself finds its entry already there:
+    // removing the target first would delete the only copy.
+    const QString source_file = QFileInfo(s).canonicalFilePath();
+    const bool already_there = !source_file.isEmpty() && QFileInfo(target).canonicalFilePath() == source_file;
     QFile source(s);
-    if (!source.copy(target)) {
+    if (!already_there)
+        QFile::remove(target);
+    if (!already_there && !source.copy(target)) {
         const QString reason = source.errorString();
         log(QStringLiteral("copy desktop entry failed: ") + reason);
         show_message(this, QStringLiteral("无法把桌面快捷方式复制到：") + target + QStringLiteral("\n") + reason +

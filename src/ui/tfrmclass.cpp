@@ -110,7 +110,6 @@ void Tfrmclass::build_design()
     Button1 = new QPushButton(QStringLiteral("取消"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     place(Button1, 269, 254, 89, 31);
-    Button1->setAutoDefault(false);
 
     cbteacher = new QCheckBox(QStringLiteral("我是教师机"), this);
     cbteacher->setObjectName(QStringLiteral("cbteacher"));
@@ -183,7 +182,6 @@ void Tfrmclass::build_design()
     cmddir->setObjectName(QStringLiteral("cmddir"));
     cmddir->setToolTip(QStringLiteral("通过选择一个文件，来协助完成文件夹的选择"));
     cmddir->setEnabled(false);
-    cmddir->setAutoDefault(false);
     if (windows)
         place(cmddir, 446, 142, 55, 31, s);
     else
@@ -193,7 +191,6 @@ void Tfrmclass::build_design()
     cmdopenmedia->setObjectName(QStringLiteral("cmdopenmedia"));
     cmdopenmedia->setToolTip(QStringLiteral("打开这个文件夹，显示其中的所有文件"));
     cmdopenmedia->setEnabled(false);
-    cmdopenmedia->setAutoDefault(false);
     if (windows)
         place(cmdopenmedia, 505, 142, 49, 31, s);
     else
@@ -252,7 +249,8 @@ void Tfrmclass::build_design()
     cmdok = new QPushButton(QStringLiteral("确定"), this);
     cmdok->setObjectName(QStringLiteral("cmdok"));
     place(cmdok, 112, 253, 89, 31);
-    // Enter confirms; Esc, "取消" and the close box cancel.
+    // Enter confirms, unless a button has the focus: then Enter presses that
+    // button. Esc, "取消" and the close box cancel.
     cmdok->setDefault(true);
 
     OpenDialog1 = new QFileDialog(this);

@@ -24,7 +24,9 @@ Tfrmconfirm::Tfrmconfirm(QWidget* parent) : QDialog(parent)
     Button2 = new QPushButton(QStringLiteral("取消"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(216, 57, 80, 29);
-    Button2->setAutoDefault(false);
+    // Enter on a focused "取消" presses "取消": a user who moved to it must
+    // never shut the class down by pressing Enter there.
+    Button2->setAutoDefault(true);
 
     // Esc and the close box reject the dialog like "取消".
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);

@@ -335,6 +335,38 @@ TEST(SettingsConfirm, DesktopEntryLogLinesAndCopy)
     }
 }
 
+TEST(SettingsConfirm, AProgramKeptOnTheDesktopKeepsItsEntry)
+{
+    if (this_build != Build::Linux)
+        GTEST_SKIP() << "Linux only";
+    WindowsFixture f;
+    QTemporaryDir homedir;
+    HomeOverride override_home(homedir.path());
+    // The desktop folder is the program's own folder.
+    ASSERT_TRUE(QFile::link(f.dir.path(), homedir.path() + QStringLiteral("/桌面")));
+    const QByteArray entry = "[Desktop Entry]\nName=orvanta\n";
+    {
+        QFile s(f.folder() + QStringLiteral("orvanta.desktop"));
+        ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+        s.write(entry);
+    }
+    Tfrmmain& w = f.make_all();
+    auto boxes = std::make_shared<QStringList>();
+    when_modal<Tfrmclass>(&w, [boxes](Tfrmclass* d) {
+        d->cbsetdesktop->setChecked(true);
+        close_next_message_box(d, boxes);
+        d->cmdok->click();
+    });
+    w.lblclassClick(w.lblclass);
+    const QString target = homedir.path() + QStringLiteral("/桌面/orvanta.desktop");
+    EXPECT_EQ(read_all(f.folder() + QStringLiteral("orvanta.desktop")), entry);
+    EXPECT_TRUE(boxes->isEmpty());
+    const bool chmod_ran = std::any_of(f.processes->calls.begin(), f.processes->calls.end(), [&](const auto& call) {
+        return call.op == "run" && call.arg == ("chmod u+x " + target).toStdString();
+    });
+    EXPECT_TRUE(chmod_ran);
+}
+
 TEST(SettingsConfirm, AFailedDesktopCopyIsReportedAndTheSettingsStillApply)
 {
     if (this_build != Build::Linux)

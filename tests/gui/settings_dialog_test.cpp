@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -179,4 +180,42 @@ TEST(SettingsDialog, FolderChooserTakesTheChosenFilesFolder)
     });
     d.cmddirClick(d.cmddir);
     EXPECT_EQ(d.txtfolder->text(), QDir::toNativeSeparators(folder) + QDir::separator());
+}
+
+TEST(SettingsDialog, EnterPressesTheFocusedButton)
+{
+    enum class Focus { Dialog, Cancel, FolderChooser };
+    struct Case { Focus focus; int result; bool chooser_opened; };
+    const Case cases[] = {{Focus::Dialog, QDialog::Accepted, false},
+                          {Focus::Cancel, QDialog::Rejected, false},
+                          {Focus::FolderChooser, -1, true}};
+    for (const Case& c : cases) {
+        Tfrmclass d;
+        d.cbrecordmp4->setChecked(true);
+        bool chooser_opened = false;
+        const Focus focus = c.focus;
+        when_modal<Tfrmclass>(&d, [focus, &chooser_opened](Tfrmclass* w) {
+            QWidget* target = w;
+            if (focus == Focus::Cancel)
+                target = w->Button1;
+            if (focus == Focus::FolderChooser) {
+                target = w->cmddir;
+                when_modal<QFileDialog>(w, [&chooser_opened](QFileDialog* fd) {
+                    chooser_opened = true;
+                    fd->reject();
+                });
+            }
+            if (target != w)
+                target->setFocus();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(target, &release);
+            // Whatever the key left open, the test closes with its own result.
+            if (w->isVisible())
+                w->done(-1);
+        });
+        EXPECT_EQ(d.exec(), c.result) << int(c.focus);
+        EXPECT_EQ(chooser_opened, c.chooser_opened) << int(c.focus);
+    }
 }

@@ -43,3 +43,28 @@ TEST(ShutdownConfirm, EachWayOfClosingGivesItsResult)
         EXPECT_EQ(d.exec(), c.result) << c.way;
     }
 }
+
+TEST(ShutdownConfirm, EnterPressesTheFocusedButton)
+{
+    struct Case { bool focus_cancel; int result; };
+    const Case cases[] = {{false, QDialog::Accepted}, {true, QDialog::Rejected}};
+    for (const Case& c : cases) {
+        Tfrmconfirm d;
+        const bool focus_cancel = c.focus_cancel;
+        when_modal<Tfrmconfirm>(&d, [focus_cancel](Tfrmconfirm* w) {
+            QWidget* target = w;
+            if (focus_cancel) {
+                w->Button2->setFocus();
+                target = w->Button2;
+            }
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(target, &release);
+            // Whatever the key did not close, the test closes as cancelled.
+            if (w->isVisible())
+                w->done(-1);
+        });
+        EXPECT_EQ(d.exec(), c.result) << (c.focus_cancel ? "取消 focused" : "no button focused");
+    }
+}
