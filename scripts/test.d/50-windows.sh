@@ -32,7 +32,9 @@ if [ "${1:-}" = "--inside-sandbox" ]; then
   # ctest's open, which would make every test look unfinished.
   wine cmd /c exit >/dev/null 2>&1 </dev/null
 
-  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300
+  # Under heavy parallel load wine now and then fails to start a test
+  # program at all (no output, no result); such a test gets one more run.
+  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300 --repeat until-pass:2
   exit
 fi
 

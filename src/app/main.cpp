@@ -1,16 +1,15 @@
 // Program entry: the main window, then the settings dialog, then the
 // shut-down confirmation dialog; then the event loop until the main window closes.
+#include "app/application.h"
 #include "app/test_control.h"
 #include "app/tfrmmain.h"
 #include "platform/process.h"
 #include "ui/tfrmclass.h"
 #include "ui/tfrmconfirm.h"
 
-#include <QApplication>
-
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    OrvantaApplication app(argc, argv);
 
     MainContext context;
     context.argv0 = QString::fromLocal8Bit(argc > 0 ? argv[0] : "");

@@ -1,0 +1,18 @@
+#include "app/application.h"
+
+#include <QMessageBox>
+#include <exception>
+
+bool OrvantaApplication::notify(QObject* receiver, QEvent* event)
+{
+    QString error;
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    } catch (...) {
+        error = QStringLiteral("未知错误");
+    }
+    QMessageBox::critical(activeWindow(), applicationName(), error);
+    return false;
+}
