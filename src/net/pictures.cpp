@@ -76,8 +76,11 @@ void save_screen(Tfrmmain& f, Build build)
         f.sendpic_udp(f.Image2->bitmap);
         return;
     }
+    // The whole desktop: every screen of it, not only the primary one.
     QScreen* screen = QGuiApplication::primaryScreen();
-    const QPixmap shot = screen ? screen->grabWindow(0) : QPixmap();
+    const QRect desktop = screen ? screen->virtualGeometry() : QRect();
+    const QPixmap shot =
+        screen ? screen->grabWindow(0, desktop.x(), desktop.y(), desktop.width(), desktop.height()) : QPixmap();
     if (!shot.isNull()) {
         f.ImageViewer1->set_bitmap(shot.toImage());
         if (!f.ImageViewer1->bitmap.save(QStringLiteral("screenshot.png"), "PNG"))
