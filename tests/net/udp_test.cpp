@@ -18,6 +18,19 @@ struct Recorder {
     }
 };
 
+// A server on a free port whose handler records every datagram.
+class ListeningServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_SANDBOX();
+        server.set_handler(rec.handler());
+        ASSERT_TRUE(server.activate(0));
+    }
+    UdpServer server;
+    Recorder rec;
+};
+
 } // namespace
 
 TEST(UdpServer, SecondServerOnTheSamePortFailsToBind)
@@ -42,13 +55,8 @@ TEST(UdpServer, SecondServerOnTheSamePortFailsToBind)
     EXPECT_TRUE(second.activate(9022, &error)) << error.toStdString();
 }
 
-TEST(UdpServer, ReportsIpv4PeersInDottedDecimal)
+TEST_F(ListeningServer, ReportsIpv4PeersInDottedDecimal)
 {
-    REQUIRE_SANDBOX();
-    UdpServer server;
-    Recorder rec;
-    server.set_handler(rec.handler());
-    ASSERT_TRUE(server.activate(0));
 
     send_raw("hello", server.local_port());
     ASSERT_TRUE(pump_until([&] { return rec.got.size() == 1; }));
@@ -60,16 +68,11 @@ TEST(UdpServer, ReportsIpv4PeersInDottedDecimal)
     EXPECT_EQ(peer_text(QHostAddress("::1")), QString("::1"));
 }
 
-TEST(UdpServer, ListensOnIpv6WhereAvailable)
+TEST_F(ListeningServer, ListensOnIpv6WhereAvailable)
 {
-    REQUIRE_SANDBOX();
     QUdpSocket probe;
     if (!probe.bind(QHostAddress::LocalHostIPv6, 0))
         GTEST_SKIP() << "no IPv6 here";
-    UdpServer server;
-    Recorder rec;
-    server.set_handler(rec.handler());
-    ASSERT_TRUE(server.activate(0));
     ASSERT_TRUE(server.listens_on_ipv6());
 
     probe.writeDatagram("six", QHostAddress::LocalHostIPv6, server.local_port());
@@ -77,13 +80,8 @@ TEST(UdpServer, ListensOnIpv6WhereAvailable)
     EXPECT_EQ(rec.got[0].peer, QString("::1"));
 }
 
-TEST(UdpServer, DeliversEmptyAndLargestDatagramsWhole)
+TEST_F(ListeningServer, DeliversEmptyAndLargestDatagramsWhole)
 {
-    REQUIRE_SANDBOX();
-    UdpServer server;
-    Recorder rec;
-    server.set_handler(rec.handler());
-    ASSERT_TRUE(server.activate(0));
 
     QByteArray big(65000, '\0');
     for (int i = 0; i < big.size(); ++i)
@@ -101,13 +99,8 @@ TEST(UdpServer, DeliversEmptyAndLargestDatagramsWhole)
     EXPECT_EQ(rec.got[4].data, QByteArray("after"));
 }
 
-TEST(UdpServer, HandlesDatagramsOneAtATimeInArrivalOrder)
+TEST_F(ListeningServer, HandlesDatagramsOneAtATimeInArrivalOrder)
 {
-    REQUIRE_SANDBOX();
-    UdpServer server;
-    Recorder rec;
-    server.set_handler(rec.handler());
-    ASSERT_TRUE(server.activate(0));
 
     QUdpSocket s;
     for (int i = 0; i < 50; ++i)
@@ -179,13 +172,8 @@ TEST(UdpServer, NestedEventLoopInTheHandlerHoldsDatagramsBack)
 
 // Other code that runs the event loop (a click's pause, a modal dialog) does
 // not hold datagrams back.
-TEST(UdpServer, DatagramsAreHandledDuringOtherCodesPause)
+TEST_F(ListeningServer, DatagramsAreHandledDuringOtherCodesPause)
 {
-    REQUIRE_SANDBOX();
-    UdpServer server;
-    Recorder rec;
-    server.set_handler(rec.handler());
-    ASSERT_TRUE(server.activate(0));
 
     int seen_inside = -1;
     QTimer::singleShot(0, [&] {
@@ -290,13 +278,8 @@ TEST(UdpClient, ReportsWhatCannotBeSent)
 
 // Datagrams that come one by one, some empty, each after the previous one
 // was handled: none is left unreported in the socket.
-TEST(UdpServer, KeepsDeliveringDatagramsThatTrickleIn)
+TEST_F(ListeningServer, KeepsDeliveringDatagramsThatTrickleIn)
 {
-    REQUIRE_SANDBOX();
-    UdpServer server;
-    Recorder rec;
-    server.set_handler(rec.handler());
-    ASSERT_TRUE(server.activate(0));
     QUdpSocket s;
     const QList<QByteArray> sequence = {QByteArray(), QByteArray(), "after", QByteArray(), "again"};
     for (const auto& d : sequence) {
