@@ -11,7 +11,7 @@ ORVANTA_RUN_PACKAGES=(
 )
 ORVANTA_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb x11-apps xdotool poppler-utils util-linux python3
+  xvfb x11-apps xdotool poppler-utils util-linux python3 pulseaudio pulseaudio-utils
   clang libclang-rt-14-dev libfuzzer-14-dev
   g++-mingw-w64-x86-64 wine64 wine
 )

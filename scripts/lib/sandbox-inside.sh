@@ -2,10 +2,11 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
-with_x=0
+with_x=0 with_sound=0
 while (($#)); do
   case "$1" in
     --x) with_x=1; shift ;;
+    --sound) with_sound=1; shift ;;
     --) shift; break ;;
     *) break ;;
   esac
@@ -31,6 +32,7 @@ mkdir -p /tmp/.X11-unix /tmp/home /tmp/stubs
 chmod 1777 /tmp/.X11-unix
 
 stage_host_files /tmp/home /tmp/stubs
+guard_system_shutdown /tmp/stubs/shutdown
 
 export HOME=/tmp/home
 export PATH="/tmp/stubs:$PATH"
@@ -43,6 +45,10 @@ if ((with_x)); then
   Xvfb :0 -screen 0 1280x720x24 -nolisten tcp >/tmp/xvfb.log 2>&1 &
   for _ in $(seq 100); do [ -e /tmp/.X11-unix/X0 ] && break; sleep 0.05; done
   export DISPLAY=:0
+fi
+
+if ((with_sound)); then
+  start_sound_server
 fi
 
 set +e

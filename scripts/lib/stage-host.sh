@@ -35,3 +35,42 @@ private_tmp() {
     esac
   done
 }
+
+# guard_system_shutdown STUB: inside a private mount namespace, puts the
+# stand-in STUB over the file that the system's shutdown resolves to, so that
+# even a PATH without the stand-in's folder reaches only the stand-in, and a
+# tmpfs over /run, so that no init system or bus could be reached anyway.
+# Checks the stand-in is in place; fails when it is not.
+guard_system_shutdown() {
+  local stub=$1 real
+  mount -t tmpfs -o mode=755 tmpfs /run
+  real=$(readlink -f /usr/sbin/shutdown 2>/dev/null || true)
+  if [ -n "$real" ] && [ -f "$real" ]; then
+    mount --bind "$stub" "$real"
+  else
+    # This machine has no shutdown: a private layer over /usr/sbin gets one.
+    mkdir -p /tmp/.sbin-upper /tmp/.sbin-work
+    mount -t overlay overlay -o lowerdir=/usr/sbin,upperdir=/tmp/.sbin-upper,workdir=/tmp/.sbin-work /usr/sbin
+    cp "$stub" /usr/sbin/shutdown
+    real=/usr/sbin/shutdown
+  fi
+  cmp -s "$stub" "$(readlink -f /usr/sbin/shutdown)" || {
+    echo "guard_system_shutdown: the stand-in is not in place of $real" >&2
+    return 1
+  }
+}
+
+# start_sound_server: a PulseAudio server of this host's own (HOME and
+# XDG_RUNTIME_DIR private) whose default input is a silent microphone, so
+# programs find a real default audio input. Waits until it answers.
+start_sound_server() {
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=false \
+    -L "module-null-sink sink_name=silence" -L "module-null-source source_name=mic" \
+    -L module-native-protocol-unix -L module-always-sink >/tmp/pulseaudio.log 2>&1 &
+  local _
+  for _ in $(seq 100); do
+    pactl info >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  pactl set-default-source mic
+}

@@ -9,8 +9,10 @@
 
 // Which of this program's own children a stop or kill is meant for. The
 // encoder of a demonstration, the sound recorder and the players are kept
-// apart, so stopping one never ends another.
-enum class ProgRole { Any, Encoder, Player, Recorder, Other };
+// apart, so stopping one never ends another. A conversion turns a finished
+// recording into its mp3 and ends by itself: no stop or kill, not even one
+// for any role, ever cuts it short.
+enum class ProgRole { Any, Encoder, Player, Recorder, Converter, Other };
 
 class ProcessControl {
 public:
@@ -19,6 +21,7 @@ public:
     // Windows: the shell, hidden, not waited for). `role` marks what it starts.
     virtual void run(const std::string& line, ProgRole role) = 0;
     // Asks the programs of that name (and role) started by this program to quit.
+    // A build that confirms the stop keeps watching them (settle_stops).
     virtual void stop(const std::string& name, ProgRole role) = 0;
     // Ends the programs of that name (and role) started by this program.
     virtual void kill(const std::string& name, ProgRole role) = 0;
@@ -26,6 +29,13 @@ public:
     virtual void open_document(const std::string& path) = 0;
     // Opens a folder with the desktop's file manager, without waiting.
     virtual void open_folder(const std::string& path) = 0;
+
+    // Carries on the stops still under way: a program that has not obeyed
+    // its stop within a grace is ended. True while any is still running.
+    virtual bool settle_stops() { return false; }
+    // True while a conversion this program started may still need to read
+    // `file`, so the file must not be deleted or rewritten yet.
+    virtual bool converting(const std::string& file) { (void)file; return false; }
 
     // Where the build's own log lines go (the Windows build logs what it starts).
     void set_log(std::function<void(const std::string&)> log) { log_ = std::move(log); }

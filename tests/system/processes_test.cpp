@@ -1,6 +1,7 @@
 // The Linux process layer against real processes, inside the sandbox's PID
 // namespace: stopping and killing reach only this program's own processes of
 // exactly the name and role asked for.
+#include "core/search_path.h"
 #include "platform/linux/process_linux.h"
 #include "sandbox.h"
 
@@ -154,10 +155,113 @@ protected:
 TEST_F(LinuxProcesses, RunWaitsForTheShellAndMarksWhatItStarts)
 {
     const fs::path out = dir / "env.txt";
-    control->run("echo \"$ORVANTA_OWNER $ORVANTA_ROLE\" > " + out.string(), ProgRole::Recorder);
-    // The shell has returned, so the file is complete.
-    EXPECT_EQ(read_file(out), std::to_string(::getpid()) + " recorder\n");
+    control->run("echo \"$ORVANTA_OWNER $ORVANTA_ROLE $PATH\" > " + out.string(), ProgRole::Recorder);
+    // The shell has returned, so the file is complete. The mark names the
+    // user, not this run, so a later run reaches what this one leaves.
+    EXPECT_EQ(read_file(out), std::to_string(::getuid()) + " recorder " + shell_search_path(std::getenv("PATH")) + "\n");
     EXPECT_EQ(std::getenv("ORVANTA_OWNER"), nullptr);
+}
+
+TEST_F(LinuxProcesses, ALineTheShellCannotFindIsLogged)
+{
+    std::vector<std::string> lines;
+    control->set_log([&](const std::string& line) { lines.push_back(line); });
+    control->run("orvanta-no-such-program now", ProgRole::Other);
+    control->run("exit 3", ProgRole::Other);
+    control->run("orvanta-no-such-program &:", ProgRole::Other);   // the shell returns before it knows
+    EXPECT_EQ(lines, std::vector<std::string>{"not found (127): orvanta-no-such-program now"});
+}
+
+// Runs the stops under way until they have ended, for at most ten seconds.
+bool settle(ProcessControl& control)
+{
+    return eventually([&] { return !control.settle_stops(); });
+}
+
+TEST_F(LinuxProcesses, AStopRightAfterTheStartStillEndsTheProgramByItsInterrupt)
+{
+    std::vector<std::string> lines;
+    control->set_log([&](const std::string& line) { lines.push_back(line); });
+    // A real encoder writing an mp4 file, stopped before it can take interrupts.
+    const fs::path mp4 = dir / "demo.mp4";
+    control->run("ffmpeg -nostdin -loglevel quiet -re -f lavfi -i testsrc=size=64x48:rate=10 -t 60 " + mp4.string() +
+                     " &:",
+                 ProgRole::Encoder);
+    control->stop("ffmpeg", ProgRole::Encoder);
+    ASSERT_TRUE(settle(*control));
+    EXPECT_TRUE(linux_processes::own_processes("ffmpeg", ProgRole::Any).empty());
+    EXPECT_TRUE(linux_processes::starting_processes(ProgRole::Any).empty());
+    // It obeyed the interrupt: nothing was killed, and its file is complete.
+    EXPECT_TRUE(lines.empty()) << lines.front();
+    const std::string bytes = read_file(mp4);
+    EXPECT_NE(bytes.find("moov"), std::string::npos);
+}
+
+TEST_F(LinuxProcesses, AProgramThatNeverTakesTheInterruptIsKilledAfterTheGrace)
+{
+    std::vector<std::string> lines;
+    control->set_log([&](const std::string& line) { lines.push_back(line); });
+    // Started in the background, sleep keeps interrupts ignored for good.
+    control->run(named_sleeper("ffplay") + " 120.6 &:", ProgRole::Player);
+    const pid_t player = track(wait_for_marker("120.6"));
+    ASSERT_GT(player, 0);
+    const auto asked = std::chrono::steady_clock::now();
+    control->stop("ffplay", ProgRole::Player);
+    ASSERT_TRUE(settle(*control));
+    EXPECT_FALSE(alive(player));
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, linux_processes::stop_grace);
+    EXPECT_EQ(lines, std::vector<std::string>{"StopProg ffplay: " + std::to_string(player) +
+                                              " still ignored the interrupt after 2000 ms; killed"});
+}
+
+TEST_F(LinuxProcesses, AStopOnlyWatchesWhatRanWhenItWasAsked)
+{
+    control->run(ffmpeg_line(8010) + " &:", ProgRole::Encoder);
+    const pid_t first = track(wait_for_marker(marker_of(8010)));
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(eventually([&] { return catches_interrupt(first); }));
+    control->stop("ffmpeg", ProgRole::Encoder);
+    // A new demonstration started while the stop is still under way.
+    control->run(ffmpeg_line(8011) + " &:", ProgRole::Encoder);
+    const pid_t second = track(wait_for_marker(marker_of(8011)));
+    ASSERT_GT(second, 0);
+    ASSERT_TRUE(settle(*control));
+    EXPECT_FALSE(alive(first));
+    EXPECT_TRUE(alive(second));
+}
+
+TEST_F(LinuxProcesses, AConversionIsNeverStoppedAndCountsUntilItHoldsItsFile)
+{
+    const fs::path wav = dir / "recordfile.wav";
+    std::ofstream(wav) << "RIFF";
+    EXPECT_FALSE(control->converting(wav.string()));
+
+    // A conversion that has not opened the capture file yet needs it.
+    const std::string ffmpeg = named_sleeper("ffmpeg");
+    control->run(ffmpeg + " 120.7 &:", ProgRole::Converter);
+    const pid_t waiting = track(wait_for_marker("120.7"));
+    ASSERT_GT(waiting, 0);
+    EXPECT_TRUE(control->converting(wav.string()));
+
+    // Stops and kills for any role pass conversions by.
+    control->stop("ffmpeg", ProgRole::Any);
+    control->kill("ffmpeg", ProgRole::Any);
+    EXPECT_FALSE(control->settle_stops());
+    EXPECT_TRUE(alive(waiting));
+    ::kill(waiting, SIGKILL);
+    ASSERT_TRUE(eventually([&] { return !alive(waiting); }));
+
+    // One that holds the file open reads it to its end whatever happens to the name.
+    control->run(ffmpeg + " 120.8 3<" + wav.string() + " &:", ProgRole::Converter);
+    const pid_t reading = track(wait_for_marker("120.8"));
+    ASSERT_GT(reading, 0);
+    EXPECT_TRUE(eventually([&] { return !control->converting(wav.string()); }));
+    EXPECT_TRUE(alive(reading));
+    // Without the file there is nothing left to lose.
+    fs::remove(wav);
+    control->run(ffmpeg + " 120.9 &:", ProgRole::Converter);
+    ASSERT_GT(track(wait_for_marker("120.9")), 0);
+    EXPECT_FALSE(control->converting(wav.string()));
 }
 
 TEST_F(LinuxProcesses, StopInterruptsOnlyOurProcessOfThatNameAndRole)

@@ -110,6 +110,23 @@ TEST_F(ShellStart, RunProgStartsInTheCurrentFolder)
     EXPECT_EQ(cwd, utf8_from_wide(folder));
 }
 
+TEST_F(ShellStart, AConversionCountsUntilItsProgramHasEnded)
+{
+    EXPECT_FALSE(control->converting("recordfile.wav"));
+    const std::wstring done = folder + L"done.txt";
+    control->run(utf8_from_wide(exe) + " " + utf8_from_wide(done) + " exit", ProgRole::Converter);
+    ASSERT_TRUE(wait_until([&] { return file_exists(done); })) << "the program did not start";
+    EXPECT_TRUE(wait_until([&] { return !control->converting("recordfile.wav"); }));
+
+    // One that keeps running is still converting; other roles never count.
+    control->run(utf8_from_wide(exe) + " " + utf8_from_wide(report), ProgRole::Converter);
+    wait_for_report();
+    control->run(utf8_from_wide(exe) + " " + utf8_from_wide(folder + L"player.txt"), ProgRole::Player);
+    EXPECT_TRUE(control->converting("recordfile.wav"));
+    EndProcess(exe_name);
+    EXPECT_TRUE(wait_until([&] { return !control->converting("recordfile.wav"); }));
+}
+
 // A document or folder the shell opens is an executable here: it reports
 // how it was shown (a real document would start a viewer outside the test).
 TEST_F(ShellStart, OpenHelpFileLogsThePathAndShowsTheWindow)

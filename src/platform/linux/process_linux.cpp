@@ -1,7 +1,9 @@
 #include "platform/linux/process_linux.h"
 
 #include "core/command_lines.h"
+#include "core/search_path.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,18 +56,112 @@ char state_of(const std::string& dir)
     return stat[close + 2];
 }
 
-bool environment_holds(const std::string& environ_bytes, const std::string& entry)
+// The value of `name` in a process's environment block; empty when unset.
+std::string environment_value(const std::string& environ_bytes, const std::string& name)
 {
+    const std::string prefix = name + "=";
     std::size_t start = 0;
     while (start < environ_bytes.size()) {
         std::size_t end = environ_bytes.find('\0', start);
         if (end == std::string::npos)
             end = environ_bytes.size();
-        if (environ_bytes.compare(start, end - start, entry) == 0)
-            return true;
+        if (environ_bytes.compare(start, prefix.size(), prefix) == 0 && end - start >= prefix.size())
+            return environ_bytes.substr(start + prefix.size(), end - start - prefix.size());
         start = end + 1;
     }
-    return false;
+    return {};
+}
+
+bool role_matches(const std::string& mark, ProgRole role)
+{
+    if (mark.empty())
+        return false;
+    if (role == ProgRole::Any)
+        return mark != role_name(ProgRole::Converter);
+    return mark == role_name(role);
+}
+
+// What a background line runs before its program: the shell's forked copy,
+// and nohup in front of the recorder.
+bool is_launcher(const std::string& comm)
+{
+    return comm == "sh" || comm == "dash" || comm == "bash" || comm == "nohup";
+}
+
+struct OwnProcess {
+    pid_t pid;
+    std::string comm;
+};
+
+// Our live processes of `role`: this user's, carrying our owner mark.
+std::vector<OwnProcess> scan(ProgRole role)
+{
+    std::vector<OwnProcess> found;
+    const long uid = static_cast<long>(::getuid());
+    const pid_t self = ::getpid();
+    const std::string owner = owner_mark();
+
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return found;
+    while (dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || pid == self)
+            continue;
+        const std::string dir = std::string("/proc/") + entry->d_name;
+        if (real_uid_of(dir) != uid)
+            continue;
+        const std::string env = read_file(dir + "/environ");
+        if (environment_value(env, owner_variable) != owner || !role_matches(environment_value(env, role_variable), role))
+            continue;
+        if (state_of(dir) == 'Z')
+            continue;
+        std::string comm = read_file(dir + "/comm");
+        if (!comm.empty() && comm.back() == '\n')
+            comm.pop_back();
+        found.push_back({static_cast<pid_t>(pid), comm});
+    }
+    ::closedir(proc);
+    return found;
+}
+
+// The kernel keeps at most 15 bytes of a program's name.
+std::string kernel_name(const std::string& name) { return name.substr(0, 15); }
+
+enum class Interrupt { Ignored, Receivable, Gone };
+
+// Whether an interrupt sent now would reach the process: not while it ignores
+// interrupts, as a program the shell put in the background does until it
+// installs its own handler.
+Interrupt interrupt_state(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("SigIgn:", 0) != 0)
+            continue;
+        try {
+            const unsigned long long ignored = std::stoull(line.substr(7), nullptr, 16);
+            return (ignored >> (SIGINT - 1)) & 1 ? Interrupt::Ignored : Interrupt::Receivable;
+        } catch (...) {
+            return Interrupt::Receivable;
+        }
+    }
+    return Interrupt::Gone;
+}
+
+// The program name of a live process; empty when it has ended.
+std::string live_name(pid_t pid)
+{
+    const std::string dir = "/proc/" + std::to_string(pid);
+    const char state = state_of(dir);
+    if (state == '?' || state == 'Z')
+        return {};
+    std::string comm = read_file(dir + "/comm");
+    if (!comm.empty() && comm.back() == '\n')
+        comm.pop_back();
+    return comm;
 }
 
 }  // namespace
@@ -75,25 +172,35 @@ const char* role_name(ProgRole role)
     case ProgRole::Encoder: return "encoder";
     case ProgRole::Player: return "player";
     case ProgRole::Recorder: return "recorder";
+    case ProgRole::Converter: return "converter";
     case ProgRole::Any:
     case ProgRole::Other: break;
     }
     return "other";
 }
 
+std::string owner_mark() { return std::to_string(static_cast<long>(::getuid())); }
+
 int run_shell(const std::string& line, ProgRole role)
 {
-    // The marks go into the shell's own environment block rather than through
-    // setenv, so no other thread ever sees the program's environment change.
-    const std::string owner = std::string(owner_variable) + "=" + std::to_string(::getpid());
+    // The marks and the search path go into the shell's own environment block
+    // rather than through setenv, so no other thread ever sees the program's
+    // environment change.
+    const std::string owner = std::string(owner_variable) + "=" + owner_mark();
     const std::string mark = std::string(role_variable) + "=" + role_name(role);
     const std::string owner_prefix = std::string(owner_variable) + "=";
     const std::string role_prefix = std::string(role_variable) + "=";
+    std::string path;
     std::vector<char*> env;
     for (char** e = environ; e && *e; ++e) {
         if (std::strncmp(*e, owner_prefix.c_str(), owner_prefix.size()) == 0 ||
             std::strncmp(*e, role_prefix.c_str(), role_prefix.size()) == 0)
             continue;
+        if (std::strncmp(*e, "PATH=", 5) == 0 && path.empty()) {
+            path = "PATH=" + shell_search_path(*e + 5);
+            env.push_back(path.data());
+            continue;
+        }
         env.push_back(*e);
     }
     env.push_back(const_cast<char*>(owner.c_str()));
@@ -133,38 +240,20 @@ int run_shell(const std::string& line, ProgRole role)
 std::vector<pid_t> own_processes(const std::string& name, ProgRole role)
 {
     std::vector<pid_t> found;
-    const std::string wanted = name.substr(0, 15);
-    const long uid = static_cast<long>(::getuid());
-    const pid_t self = ::getpid();
-    const std::string owner = std::string(owner_variable) + "=" + std::to_string(self);
-    const std::string mark = std::string(role_variable) + "=" + role_name(role);
+    const std::string wanted = kernel_name(name);
+    for (const OwnProcess& p : scan(role))
+        if (p.comm == wanted)
+            found.push_back(p.pid);
+    std::sort(found.begin(), found.end());
+    return found;
+}
 
-    DIR* proc = ::opendir("/proc");
-    if (!proc)
-        return found;
-    while (dirent* entry = ::readdir(proc)) {
-        char* end = nullptr;
-        const long pid = std::strtol(entry->d_name, &end, 10);
-        if (pid <= 0 || *end != '\0' || pid == self)
-            continue;
-        const std::string dir = std::string("/proc/") + entry->d_name;
-        std::string comm = read_file(dir + "/comm");
-        if (!comm.empty() && comm.back() == '\n')
-            comm.pop_back();
-        if (comm != wanted)
-            continue;
-        if (real_uid_of(dir) != uid)
-            continue;
-        const std::string env = read_file(dir + "/environ");
-        if (!environment_holds(env, owner))
-            continue;
-        if (role != ProgRole::Any && !environment_holds(env, mark))
-            continue;
-        if (state_of(dir) == 'Z')
-            continue;
-        found.push_back(static_cast<pid_t>(pid));
-    }
-    ::closedir(proc);
+std::vector<pid_t> starting_processes(ProgRole role)
+{
+    std::vector<pid_t> found;
+    for (const OwnProcess& p : scan(role))
+        if (is_launcher(p.comm))
+            found.push_back(p.pid);
     return found;
 }
 
@@ -177,20 +266,115 @@ int signal_own_processes(const std::string& name, ProgRole role, int sig)
     return count;
 }
 
+bool holds_open(pid_t pid, const std::string& file)
+{
+    struct stat wanted {};
+    if (::stat(file.c_str(), &wanted) != 0)
+        return false;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = ::opendir(fds.c_str());
+    if (!dir)
+        return false;
+    bool found = false;
+    while (dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        struct stat open_file {};
+        if (::stat((fds + "/" + entry->d_name).c_str(), &open_file) == 0 && open_file.st_dev == wanted.st_dev &&
+            open_file.st_ino == wanted.st_ino) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+void StopWatch::stop(const std::string& name, ProgRole role, Clock::time_point now)
+{
+    for (pid_t pid : own_processes(name, role))
+        watched_.try_emplace({pid, kernel_name(name)}, Watched{now});
+    for (pid_t pid : starting_processes(role))
+        watched_.try_emplace({pid, kernel_name(name)}, Watched{now});
+}
+
+bool StopWatch::settle(const Log& log, Clock::time_point now)
+{
+    for (auto it = watched_.begin(); it != watched_.end();) {
+        const pid_t pid = it->first.first;
+        const std::string& name = it->first.second;
+        Watched& w = it->second;
+        const std::string comm = live_name(pid);
+        const bool launching = is_launcher(comm) && now - w.asked < 2 * stop_grace;
+        if (comm.empty() || (comm != name && !launching)) {
+            // Ended, or it became some other program: nothing of this stop's.
+            it = watched_.erase(it);
+            continue;
+        }
+        if (comm != name || w.killed) {
+            ++it;
+            continue;
+        }
+        const auto kill_now = [&](const std::string& why) {
+            if (::kill(pid, SIGKILL) == 0)
+                log("StopProg " + name + ": " + std::to_string(pid) + " " + why + "; killed");
+            w.killed = true;
+        };
+        if (!w.interrupted) {
+            const Interrupt state = interrupt_state(pid);
+            if (state == Interrupt::Receivable && ::kill(pid, SIGINT) == 0) {
+                w.interrupted = true;
+                w.interrupted_at = now;
+            } else if (now - w.asked >= stop_grace) {
+                kill_now("still ignored the interrupt after " + std::to_string(stop_grace.count()) + " ms");
+            }
+        } else if (now - w.interrupted_at >= stop_grace) {
+            kill_now("did not end within " + std::to_string(stop_grace.count()) + " ms of its interrupt");
+        }
+        ++it;
+    }
+    return !watched_.empty();
+}
+
 }  // namespace linux_processes
 
 namespace {
 
 class LinuxProcesses : public ProcessControl {
 public:
-    void run(const std::string& line, ProgRole role) override { linux_processes::run_shell(line, role); }
+    void run(const std::string& line, ProgRole role) override
+    {
+        const int status = linux_processes::run_shell(line, role);
+        // The shell's "not found": the line did nothing, although the caller
+        // goes on as if it had run.
+        if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 127)
+            log("not found (127): " + line);
+    }
     void stop(const std::string& name, ProgRole role) override
     {
-        linux_processes::signal_own_processes(name, role, SIGINT);
+        stops_.stop(name, role);
+        settle_stops();
     }
     void kill(const std::string& name, ProgRole role) override
     {
         linux_processes::signal_own_processes(name, role, SIGKILL);
+    }
+    bool settle_stops() override
+    {
+        return stops_.settle([this](const std::string& line) { log(line); });
+    }
+    bool converting(const std::string& file) override
+    {
+        if (::access(file.c_str(), F_OK) != 0)
+            return false;   // nothing left to lose
+        if (!linux_processes::starting_processes(ProgRole::Converter).empty())
+            return true;
+        // A conversion that has the file open reads it to its end, even once
+        // the name is deleted and a new file takes it.
+        for (pid_t pid : linux_processes::own_processes("ffmpeg", ProgRole::Converter))
+            if (!linux_processes::holds_open(pid, file))
+                return true;
+        return false;
     }
     void open_document(const std::string& path) override
     {
@@ -200,6 +384,9 @@ public:
     {
         linux_processes::run_shell(folder_command_line(path), ProgRole::Other);
     }
+
+private:
+    linux_processes::StopWatch stops_;
 };
 
 }  // namespace

@@ -5,15 +5,26 @@
 // Every command line runs through the shell, which is waited for; long-running
 // programs are put in the background by the line itself (" &:"). Each shell
 // carries two environment variables that every program it starts inherits:
-// ORVANTA_OWNER (this program's process id) and ORVANTA_ROLE (what the line
-// starts: encoder, player, recorder or other). Stopping and killing then pick,
-// from the process list, only processes of the current user whose program
-// name is exactly the one asked for and which carry our owner mark and, unless
-// any role will do, the role asked for. A process that merely mentions the
-// name in its arguments, another user's program, a program another instance
-// started, and the recorder while a demonstration stops are all left alone.
+// ORVANTA_OWNER (started by this program for this user: the user's id) and
+// ORVANTA_ROLE (what the line starts: encoder, player, recorder, converter or
+// other). Stopping and killing then pick, from the process list, only
+// processes of the current user whose program name is exactly the one asked
+// for and which carry our owner mark and the role asked for. Any run of the
+// program reaches what an earlier run left behind (one that crashed or was
+// killed during a recording); a process that merely mentions the name in its
+// arguments, another user's program, the recorder while a demonstration
+// stops, and a conversion at any stop are all left alone.
+//
+// A program the shell puts in the background starts with interrupts ignored
+// and installs its own handler a moment later (ffmpeg: 60 to 340 ms), so an
+// interrupt sent too early is lost. A stop therefore keeps watching what it
+// asked to quit: the interrupt goes to each program once it can be received,
+// and one that has not ended within the grace is killed.
 #include "platform/process.h"
 
+#include <chrono>
+#include <functional>
+#include <map>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -23,19 +34,61 @@ namespace linux_processes {
 inline constexpr const char* owner_variable = "ORVANTA_OWNER";
 inline constexpr const char* role_variable = "ORVANTA_ROLE";
 
-// "encoder", "player", "recorder", "other" ("other" also for Any).
+// How long a stopped program has to end after its interrupt (an encoder
+// finishing its mp4 file needs a moment), and how long one that still ignores
+// interrupts is waited for, before it is killed.
+inline constexpr std::chrono::milliseconds stop_grace{2000};
+
+// "encoder", "player", "recorder", "converter", "other" ("other" also for Any).
 const char* role_name(ProgRole role);
 
-// Runs `line` with "/bin/sh -c", marked as ours with `role`, and waits for the
-// shell. Returns the shell's wait status, or -1 when it could not be started.
+// The owner mark's value: this user's id.
+std::string owner_mark();
+
+// Runs `line` with "/bin/sh -c", marked as ours with `role`, with sbin folders
+// at the end of the search path, and waits for the shell. Returns the shell's
+// wait status, or -1 when it could not be started.
 int run_shell(const std::string& line, ProgRole role);
 
 // Processes of the current user named exactly `name` (as the kernel keeps the
-// name: at most 15 bytes) that this program started with `role` (any role for
-// ProgRole::Any). Ended processes still waiting to be reaped are left out.
+// name: at most 15 bytes) that this program started with `role` (for
+// ProgRole::Any every role but a conversion). Ended processes still waiting
+// to be reaped are left out.
 std::vector<pid_t> own_processes(const std::string& name, ProgRole role);
+
+// Our processes of `role` that are still the shell (or nohup) that is about to
+// become the program a line started in the background.
+std::vector<pid_t> starting_processes(ProgRole role);
 
 // Sends `sig` to own_processes(name, role); returns how many were signalled.
 int signal_own_processes(const std::string& name, ProgRole role, int sig);
+
+// True when `pid` has `file` open (the same file, whatever name it was opened by).
+bool holds_open(pid_t pid, const std::string& file);
+
+// The stops under way: each process a stop was meant for, until it has ended.
+class StopWatch {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Log = std::function<void(const std::string&)>;
+
+    // Starts watching what a stop of `name` and `role` is meant for: our
+    // processes of that name now, and those still starting that become it.
+    void stop(const std::string& name, ProgRole role, Clock::time_point now = Clock::now());
+    // Interrupts what can now receive it, kills what outlived its grace, and
+    // forgets what has ended. True while anything is still being watched.
+    bool settle(const Log& log, Clock::time_point now = Clock::now());
+
+private:
+    struct Watched {
+        Clock::time_point asked;
+        bool interrupted = false;
+        Clock::time_point interrupted_at;
+        bool killed = false;
+    };
+    // By process and the name it is stopped as: one still starting may be
+    // watched by the stops of two names until it shows which it becomes.
+    std::map<std::pair<pid_t, std::string>, Watched> watched_;
+};
 
 }  // namespace linux_processes

@@ -9,6 +9,7 @@
 #include <tlhelp32.h>
 
 #include <cstdint>
+#include <vector>
 
 RunLine split_run_line(const std::string& prog)
 {
@@ -108,15 +109,48 @@ namespace {
 // needed here, since names and titles already pick the program.
 class WindowsProcesses : public ProcessControl {
 public:
+    ~WindowsProcesses() override
+    {
+        for (HANDLE h : conversions_)
+            CloseHandle(h);
+    }
+
     // RunProg
-    void run(const std::string& prog, ProgRole) override
+    void run(const std::string& prog, ProgRole role) override
     {
         RunLine line = split_run_line(prog);
         log(line.program);
         log(line.parameters);
         std::wstring file = wide_from_utf8(line.program);
         std::wstring parameters = wide_from_utf8(trim_blanks_and_controls(line.parameters));
-        ShellExecuteW(nullptr, L"open", file.c_str(), parameters.c_str(), nullptr, SW_HIDE);
+        if (role != ProgRole::Converter) {
+            ShellExecuteW(nullptr, L"open", file.c_str(), parameters.c_str(), nullptr, SW_HIDE);
+            return;
+        }
+        // The same start, keeping the process so the next recording can wait
+        // until the conversion has finished with the capture file.
+        SHELLEXECUTEINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = SEE_MASK_NOCLOSEPROCESS;
+        info.lpVerb = L"open";
+        info.lpFile = file.c_str();
+        info.lpParameters = parameters.c_str();
+        info.nShow = SW_HIDE;
+        if (ShellExecuteExW(&info) && info.hProcess)
+            conversions_.push_back(info.hProcess);
+    }
+
+    // Windows keeps a file that a program reads from being deleted, but not
+    // from being rewritten: a conversion needs its file until it ends.
+    bool converting(const std::string&) override
+    {
+        std::erase_if(conversions_, [](HANDLE h) {
+            if (WaitForSingleObject(h, 0) == WAIT_TIMEOUT)
+                return false;
+            CloseHandle(h);
+            return true;
+        });
+        return !conversions_.empty();
     }
 
     // StopProg: ffmpeg started from the program folder runs in a console
@@ -146,6 +180,9 @@ public:
     {
         ShellExecuteW(nullptr, L"open", wide_from_utf8(folder).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     }
+
+private:
+    std::vector<HANDLE> conversions_;
 };
 }  // namespace
 
