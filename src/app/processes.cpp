@@ -3,12 +3,18 @@
 #include "core/error_line.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QThread>
 
 // Starts a command line the build's way. A failure to start is the caller's
-// to report, so it is passed on.
+// to report, so it is passed on. Once the window is closing nothing more is
+// started: a handler that was waiting when closing began would otherwise
+// leave a program behind that nothing ends.
 void Tfrmmain::RunProg(const QString& prog, ProgRole role)
 {
+    if (closed_)
+        return;
     if (context.processes)
         context.processes->run(prog.toStdString(), role);
 }
@@ -19,9 +25,44 @@ void Tfrmmain::StopProg(const QString& p, ProgRole role)
         return;
     try {
         context.processes->stop(p.toStdString(), role);
+        // The stop goes on in the background until what it asked has ended.
+        if (context.processes->settle_stops() && stop_watch_ && !stop_watch_->isActive())
+            stop_watch_->start();
     } catch (const std::exception& e) {
         print_error_line(e);
     }
+}
+
+void Tfrmmain::settle_stops()
+{
+    try {
+        if (!context.processes || !context.processes->settle_stops())
+            stop_watch_->stop();
+    } catch (const std::exception& e) {
+        stop_watch_->stop();
+        print_error_line(e);
+    }
+}
+
+bool Tfrmmain::finish_stops(int ms)
+{
+    if (!context.processes)
+        return true;
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        while (context.processes->settle_stops()) {
+            if (waited.elapsed() >= ms) {
+                log("closing: programs still running after " + QString::number(ms) + " ms");
+                return false;
+            }
+            QThread::msleep(10);
+        }
+    } catch (const std::exception& e) {
+        print_error_line(e);
+        return false;
+    }
+    return true;
 }
 
 void Tfrmmain::KillProg(const QString& p, ProgRole role)

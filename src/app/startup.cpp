@@ -20,6 +20,13 @@
 #include <QToolButton>
 #include <cmath>
 
+namespace {
+// How often a stop under way looks at its programs, and how long closing
+// waits for them at most (the stops themselves kill within two seconds).
+constexpr int stop_watch_interval_ms = 20;
+constexpr int closing_wait_ms = 5000;
+}  // namespace
+
 Tfrmmain* frmmain = nullptr;
 Tfrmclass* frmclass = nullptr;
 Tfrmconfirm* frmconfirm = nullptr;
@@ -29,6 +36,9 @@ Tfrmmain::Tfrmmain(MainContext ctx, QWidget* parent) : QWidget(parent), context(
     if (!context.processes)
         context.processes = make_system_process_control();
     context.processes->set_log([this](const std::string& line) { log(QString::fromStdString(line)); });
+    stop_watch_ = new QTimer(this);
+    stop_watch_->setInterval(stop_watch_interval_ms);
+    connect(stop_watch_, &QTimer::timeout, this, [this] { settle_stops(); });
     build_design();
     bind_events();
     FormCreate(this);
@@ -105,6 +115,9 @@ void Tfrmmain::FormClose(QObject*)
     offline(this);
     StopProg("ffplay");
     StopProg("ffmpeg");
+    // The program does not end while a player, encoder or recorder it started
+    // still runs: one that ignored its interrupt is killed within the grace.
+    finish_stops(closing_wait_ms);
 }
 
 void Tfrmmain::cmdexitClick(QObject*)

@@ -163,6 +163,13 @@ public:
     void KillProg(const QString& p, ProgRole role = ProgRole::Any);
     void PDelay(int ms);
     void OpenHelpFile(const QString& docs);
+    // One step of the stops under way (stop_watch_ runs it while any is).
+    void settle_stops();
+    // Waits, without handling events, until every stop has ended its programs,
+    // for at most `ms`; false when some were still running then.
+    bool finish_stops(int ms);
+    // True from the moment the window begins to close.
+    bool closing() const { return closed_; }
 
     // ---- seat table and presence (app/presence.cpp) --------------------------
     void online(QObject* Sender);
@@ -257,6 +264,7 @@ private:
     void bind_events();         // ui/mainwindow_ui.cpp
     bool shown_once_ = false;
     bool closed_ = false;
+    QTimer* stop_watch_ = nullptr;
 };
 
 // The application's windows, created in this order at start-up.

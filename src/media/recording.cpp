@@ -13,6 +13,7 @@
 #include <QAudioFormat>
 #include <QApplication>
 #include <QAudioSource>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QIODevice>
 #include <QMediaDevices>
@@ -157,6 +158,10 @@ void enable_timer(QTimer* t, bool on)
 
 std::string u8(const QString& s) { return s.toStdString(); }
 
+// How long a start waits at most for the conversion of the recording before
+// it (a long lesson's recording takes a while to convert on a slow machine).
+constexpr int conversion_wait_ms = 120000;
+
 // The quoted mp3 file the Linux recorder writes, named by the start's time.
 QString recorder_mp3_file(const QString& folder, const QString& stamp)
 {
@@ -184,10 +189,32 @@ QString conversion_line(Build build, const QString& wav, const QString& name)
 void run_conversion(Tfrmmain& f, Build build, const QString& name)
 {
     try {
-        f.RunProg(conversion_line(build, f.tempwavfile, name), ProgRole::Other);
+        f.RunProg(conversion_line(build, f.tempwavfile, name), ProgRole::Converter);
     } catch (const std::exception& e) {
         print_error_line(e);
     }
+}
+
+// A recording stopped just before may still be being made into its mp3 from
+// the capture file that this start deletes and writes anew. Waits, with the
+// window handling its events, until no conversion still needs that file.
+// False when the window began to close meanwhile: the start is then dropped.
+bool wait_for_conversions(Tfrmmain& f)
+{
+    QElapsedTimer waited;
+    waited.start();
+    const std::string file = QFile::encodeName(f.tempwavfile).toStdString();
+    while (f.context.processes && f.context.processes->converting(file)) {
+        if (f.closing())
+            return false;
+        if (waited.elapsed() >= conversion_wait_ms) {
+            f.log(QStringLiteral("conversion of ") + f.tempwavfile + QStringLiteral(" still running after ") +
+                  QString::number(conversion_wait_ms / 1000) + QStringLiteral(" s"));
+            break;
+        }
+        f.PDelay(10);
+    }
+    return !f.closing();
 }
 
 }  // namespace
@@ -199,10 +226,13 @@ void record_begin(Tfrmmain& f, Build build, const QString& mp3file)
         f.deferred_recordbegin = mp3file;
         return;
     }
-    if (f.isRecording) {
-        f.log(QStringLiteral("mp3recordbegin 已经在录音了，不再录音。"));
+    const auto already_recording = [&f] {
+        if (f.isRecording)
+            f.log(QStringLiteral("mp3recordbegin 已经在录音了，不再录音。"));
+        return f.isRecording;
+    };
+    if (already_recording() || !wait_for_conversions(f) || already_recording())
         return;
-    }
     f.isRecording = true;
     QFile::remove(f.tempwavfile);
     f.FMicrophone = f.audio_input ? f.audio_input() : default_audio_input();

@@ -47,6 +47,48 @@ TEST(Recording, StartWithAnInputCapturesIntoTheCaptureFileOnBothBuilds)
     }
 }
 
+TEST(Recording, AStartWaitsUntilTheLastRecordingsConversionNoLongerNeedsTheCaptureFile)
+{
+    for (Build build : {Build::Windows, Build::Linux}) {
+        SCOPED_TRACE(build == Build::Windows ? "Windows" : "Linux");
+        RecordingFixture f;
+        auto mic = give_microphone(f.w);
+        touch("recordfile.wav");
+        f.processes->conversions_left = 5;
+        // The window goes on handling events meanwhile, and the file is untouched.
+        bool seen_waiting = false;
+        QTimer::singleShot(0, [&] {
+            seen_waiting = QFile::exists("recordfile.wav") && mic->made == 0 && f.processes->conversions_left > 0;
+        });
+
+        record_begin(f.w, build, f.w.tempwavfile);
+
+        EXPECT_TRUE(seen_waiting);
+        EXPECT_EQ(f.processes->conversions_left, 0);
+        EXPECT_EQ(f.processes->converting_asked.back(), "recordfile.wav");
+        EXPECT_FALSE(QFile::exists("recordfile.wav"));
+        EXPECT_EQ(mic->calls, QStringList({"output recordfile.wav", "record"}));
+        EXPECT_TRUE(f.w.isRecording);
+    }
+}
+
+TEST(Recording, AStartWaitingForAConversionIsDroppedWhenTheWindowCloses)
+{
+    RecordingFixture f;
+    auto mic = give_microphone(f.w, false);
+    touch("recordfile.wav");
+    f.processes->conversions_left = 1000;
+    QTimer::singleShot(30, &f.w, [&] { f.w.close(); });
+
+    record_begin(f.w, Build::Linux, f.w.tempwavfile);
+
+    EXPECT_FALSE(f.w.isRecording);
+    EXPECT_TRUE(QFile::exists("recordfile.wav"));
+    EXPECT_EQ(mic->made, 0);
+    for (const ProcessCall& c : f.calls())
+        EXPECT_NE(c.op, "run") << c.arg;
+}
+
 TEST(Recording, StartWhileRecordingOnlyLogs)
 {
     RecordingFixture f;
@@ -123,7 +165,7 @@ TEST(Recording, WindowsStopConvertsIntoAnMp3NamedByTheStopTime)
     ASSERT_EQ(f.calls().size(), 1u);
     EXPECT_EQ(f.calls()[0], run("ffmpeg -i recordfile.wav -codec:a libmp3lame -qscale:a 3 -f mp3 "
                                 "\"D:\\my media\\2024-06-30_15-00-01.mp3\"",
-                                ProgRole::Other));
+                                ProgRole::Converter));
     EXPECT_TRUE(logged(f.w, "Stop Mp3Recording.", true));
     EXPECT_TRUE(logged(f.w, "录音结束，生成文件：D:\\my media\\2024-06-30_15-00-01.mp3"));
 }
@@ -200,7 +242,7 @@ TEST(Recording, LinuxStopWithAnInputAlsoMakesTheMp3)
     EXPECT_EQ(f.calls()[0], (ProcessCall{"stop", "ffmpeg", ProgRole::Recorder}));
     EXPECT_EQ(f.calls()[1], run("ffmpeg -i recordfile.wav -codec:a libmp3lame -qscale:a 3 -f mp3 "
                                 "\"2024-06-30_14-30-00.mp3\" &:",
-                                ProgRole::Other));
+                                ProgRole::Converter));
     EXPECT_TRUE(logged(f.w, "录音结束，生成文件：2024-06-30_14-30-00.mp3"));
 }
 

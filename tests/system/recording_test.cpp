@@ -55,6 +55,23 @@ Probe wait_for_mp3(const QString& file, int ms)
     return last;
 }
 
+// The length of a PCM WAV file as its header gives it (0 when it is none).
+double wav_seconds(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray h = f.read(44);
+    if (h.size() < 44 || !h.startsWith("RIFF") || h.mid(36, 4) != "data")
+        return 0;
+    const auto u32 = [&h](int at) {
+        return quint32(quint8(h[at])) | quint32(quint8(h[at + 1])) << 8 | quint32(quint8(h[at + 2])) << 16 |
+               quint32(quint8(h[at + 3])) << 24;
+    };
+    const quint32 bytes_per_second = u32(28);
+    return bytes_per_second ? double(u32(40)) / bytes_per_second : 0;
+}
+
 // Ids of this sandbox's ffmpeg processes (the sandbox has its own PID namespace).
 QStringList ffmpeg_processes()
 {
@@ -179,4 +196,45 @@ TEST(RecordingSystem, TheRecorderNeverEndsADemonstrationsEncoder)
     while (!ffmpeg_processes().isEmpty() && t.elapsed() < 5000)
         pump_for(100);
     EXPECT_TRUE(ffmpeg_processes().isEmpty());
+}
+
+TEST(RecordingSystem, StopThenAnImmediateStartKeepsBothRecordingsWhole)
+{
+    REQUIRE_SANDBOX();
+    MainWindowFixture f;
+    Tfrmmain& w = f.make([](MainContext& c) { c.processes = make_system_process_control(); });
+    w.mp4folder = f.folder() + "recordings/";
+    ASSERT_TRUE(QDir().mkpath(w.mp4folder));
+    // The platform's real default input: the sandbox's sound server and its silent microphone.
+    ASSERT_TRUE(default_audio_input()) << "no audio input: run inside scripts/sandbox --sound";
+
+    QElapsedTimer first;
+    w.mp3recordbegin(w.tempwavfile);
+    first.start();
+    ASSERT_TRUE(w.isRecording);
+    pump_for(4000);
+    w.mp3recordend();
+    const double first_elapsed = first.elapsed() / 1000.0;
+    const double first_seconds = wav_seconds(w.tempwavfile);   // a header, read at once
+    // The next recording begins at once, while the first is still being converted.
+    w.mp3recordbegin(w.tempwavfile);
+    ASSERT_TRUE(w.isRecording);
+    pump_for(1500);
+    w.mp3recordend();
+    const double second_seconds = wav_seconds(w.tempwavfile);
+
+    QStringList mp3s;
+    pump_until([&] {
+        mp3s = QDir(w.mp4folder).entryList({"*.mp3"}, QDir::Files, QDir::Name);
+        return mp3s.size() == 2;
+    }, 10000);
+    ASSERT_EQ(mp3s.size(), 2) << mp3s.join(' ').toStdString();
+    const Probe a = wait_for_mp3(w.mp4folder + mp3s[0], 10000);
+    const Probe b = wait_for_mp3(w.mp4folder + mp3s[1], 10000);
+    EXPECT_EQ(a.format, "mp3");
+    EXPECT_GE(first_seconds, first_elapsed - 0.5);
+    EXPECT_NEAR(a.seconds, first_seconds, 0.1);
+    EXPECT_EQ(b.format, "mp3");
+    EXPECT_NEAR(b.seconds, second_seconds, 0.1);
+    EXPECT_GE(second_seconds, 1.0);
 }

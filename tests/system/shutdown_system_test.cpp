@@ -8,6 +8,7 @@
 #include "system_support.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -160,6 +161,43 @@ TEST(ShutdownSystem, StudentProgramAnnouncesOfflineAndRunsShutdownNowForItsClass
 
     // The program saves nothing and keeps running.
     EXPECT_EQ(program.state(), QProcess::Running);
+}
+
+TEST(ShutdownSystem, ADesktopPathWithoutSbinStillReachesTheSystemsShutdown)
+{
+    REQUIRE_SANDBOX();
+    // Before anything is sent: the file the system's shutdown resolves to is,
+    // in this sandbox's private mount namespace, the recording stand-in, and
+    // the desktop's PATH alone finds no shutdown at all.
+    const QString system_shutdown = QFileInfo(QStringLiteral("/usr/sbin/shutdown")).canonicalFilePath();
+    ASSERT_FALSE(system_shutdown.isEmpty());
+    ASSERT_TRUE(read_file(system_shutdown).contains("Stand-in for the system's shutdown"))
+        << system_shutdown.toStdString() << " is not the stand-in";
+    const QString desktop_path = QStringLiteral("/usr/local/bin:/usr/bin:/bin");
+    for (const QString& folder : desktop_path.split(':'))
+        ASSERT_FALSE(QFileInfo::exists(folder + "/shutdown")) << folder.toStdString();
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(install_program(QDir(dir.path()), R"({"classname":"c1","myname":"s1"})"));
+    const QString shutdown_log = dir.filePath("shutdown.log");
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), desktop_path);
+    env.insert(QStringLiteral("ORVANTA_SHUTDOWN_LOG"), shutdown_log);
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(dir.path());
+    program.start(dir.filePath("orvanta"), {});
+    ASSERT_TRUE(program.waitForStarted());
+    EndsProgram ends{program};
+    ASSERT_FALSE(wait_for_window(QStringLiteral("ArdenvaTamselQorin")).isEmpty()) << "the program showed no window";
+
+    const QByteArray own_class = QByteArray::fromStdString(
+        build_message(MessageKind::Shutdown, Sender{"{0A0B0C0D-0000-4000-8000-00000000FEED}", "c1", ""}));
+    for (int i = 0; i < 3; ++i)
+        send_raw(own_class, 9022);
+    ASSERT_TRUE(pump_until([&] { return !read_file(shutdown_log).isEmpty(); }, 10000))
+        << "the system's shutdown was not reached";
+    EXPECT_TRUE(read_file(shutdown_log).startsWith("shutdown now\n"));
 }
 
 TEST(ShutdownSystem, TeacherSendsThreeCopiesToOneSeatOrToEveryone)

@@ -1,0 +1,214 @@
+// Closing leaves nothing running, with the real ffmpeg and ffplay inside the
+// sandbox: an encoder or player closed right after it was started (while it
+// still ignores interrupts), a player that a waiting handler would start
+// after closing, and a recorder that a killed run left behind.
+#include "../net/udp_support.h"
+#include "main_window_fixture.h"
+#include "core/messages.h"
+#include "media/recording.h"
+#include "platform/linux/process_linux.h"
+#include "sandbox.h"
+#include "system_support.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+using linux_processes::own_processes;
+using linux_processes::starting_processes;
+
+const std::string peer_guid = "{11111111-2222-3333-4444-555555555555}";
+
+QByteArray peer_message(MessageKind kind)
+{
+    return QByteArray::fromStdString(build_message(kind, Sender{peer_guid, "c1", "t1"}));
+}
+
+// Nothing of ours runs or is about to: no ffmpeg or ffplay of any role but a
+// conversion, and no shell still starting one.
+bool nothing_left()
+{
+    return own_processes("ffmpeg", ProgRole::Any).empty() && own_processes("ffplay", ProgRole::Any).empty() &&
+           starting_processes(ProgRole::Any).empty();
+}
+
+// Ends what a failed test may leave, by the ids of our own processes.
+struct KillsLeftovers {
+    ~KillsLeftovers()
+    {
+        for (const char* name : {"ffmpeg", "ffplay"})
+            linux_processes::signal_own_processes(name, ProgRole::Any, SIGKILL);
+    }
+};
+
+Tfrmmain& real_window(MainWindowFixture& f)
+{
+    f.write_config(R"({"classname":"c1","myname":"s1"})");
+    return f.make([](MainContext& c) {
+        c.processes = make_system_process_control();
+        c.network = true;
+    });
+}
+
+}  // namespace
+
+TEST(Closing, DemonstrateThenExitAtOnceLeavesNoEncoderRunning)
+{
+    REQUIRE_SANDBOX();
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs the sandbox's X server";
+    KillsLeftovers cleanup;
+    MainWindowFixture f;
+    Tfrmmain& w = real_window(f);
+    w.show();
+
+    // 退出 pressed while the demonstration's start still waits: the encoder
+    // has just started and ignores interrupts for a while yet.
+    bool closed = false, left_after_close = true;
+    QTimer::singleShot(60, &w, [&] {
+        ASSERT_FALSE(own_processes("ffmpeg", ProgRole::Encoder).empty() &&
+                     starting_processes(ProgRole::Encoder).empty())
+            << "the encoder was not started";
+        w.cmdexit->click();
+        closed = true;
+        left_after_close = !nothing_left();
+    });
+    w.cmdencoder->click();
+
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(left_after_close) << "closing returned while the encoder still ran";
+    pump_for(1000);
+    EXPECT_TRUE(nothing_left());
+}
+
+TEST(Closing, ExitWhileAWatchStartWaitsStartsNoPlayer)
+{
+    REQUIRE_SANDBOX();
+    KillsLeftovers cleanup;
+    MainWindowFixture f;
+    Tfrmmain& w = real_window(f);
+    w.show();
+
+    // "on" arrives; 50 ms later, inside the watch start's wait, 退出.
+    QTimer::singleShot(50, &w, [&] { w.cmdexit->click(); });
+    w.IdUDPServer1UDPRead(peer_message(MessageKind::On), "10.213.7.9");
+
+    EXPECT_TRUE(w.isplaying);   // the handler went on to its end ...
+    pump_for(1000);
+    EXPECT_TRUE(nothing_left()) << "... but started no player";   // ... without a player
+}
+
+TEST(Closing, AStopRightAfterAWatchStartEndsThePlayer)
+{
+    REQUIRE_SANDBOX();
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs the sandbox's X server";
+    KillsLeftovers cleanup;
+    MainWindowFixture f;
+    Tfrmmain& w = real_window(f);
+    w.show();
+
+    w.IdUDPServer1UDPRead(peer_message(MessageKind::On), "10.213.7.9");
+    ASSERT_FALSE(own_processes("ffplay", ProgRole::Player).empty() && starting_processes(ProgRole::Player).empty());
+    w.close();
+    EXPECT_TRUE(nothing_left()) << "closing returned while the player still ran";
+}
+
+namespace {
+
+// Every live ffmpeg in the sandbox, whoever started it.
+QStringList sandbox_ffmpegs()
+{
+    QStringList ids;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile comm("/proc/" + pid + "/comm");
+        QFile stat("/proc/" + pid + "/stat");
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "ffmpeg" || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray s = stat.readAll();
+        const qsizetype close = s.lastIndexOf(')');
+        if (close > 0 && close + 2 < s.size() && s[close + 2] != 'Z')
+            ids << pid;
+    }
+    return ids;
+}
+
+// Runs the real program, which records with ffmpeg (no audio input: its
+// sound server is out of reach) when a teacher says "recorderbegin", then
+// kills it as a crash would. Returns the recorder it left behind.
+pid_t recorder_left_by_a_killed_run(const QString& folder)
+{
+    if (!install_program(QDir(folder), R"({"classname":"c1","myname":"s1"})"))
+        return 0;
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PULSE_SERVER", "unix:/nonexistent");
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(folder);
+    // As from a desktop's launcher: its output does not end with this test's pipes.
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
+    program.start(folder + "/orvanta", {});
+    if (!program.waitForStarted() || wait_for_window("ArdenvaTamselQorin").isEmpty())
+        return 0;
+    const QByteArray begin = peer_message(MessageKind::RecorderBegin);
+    QStringList recorders;
+    pump_until([&] {
+        send_raw(begin, 9022);
+        recorders = sandbox_ffmpegs();
+        return !recorders.isEmpty();
+    }, 10000);
+    program.kill();
+    program.waitForFinished(5000);
+    if (recorders.size() != 1)
+        return 0;
+    pump_for(500);
+    return sandbox_ffmpegs() == recorders ? recorders.front().toInt() : 0;
+}
+
+// Whether that ffmpeg still runs (the sandbox's PID namespace has only the
+// test's own processes).
+bool running(pid_t pid) { return sandbox_ffmpegs().contains(QString::number(pid)); }
+
+}  // namespace
+
+TEST(Closing, ARecorderLeftByAKilledRunEndsWhenTheNextRunCloses)
+{
+    REQUIRE_SANDBOX();
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs the sandbox's X server";
+    KillsLeftovers cleanup;
+    QTemporaryDir earlier;
+    const pid_t recorder = recorder_left_by_a_killed_run(earlier.path());
+    ASSERT_GT(recorder, 0) << "the earlier run left no running recorder";
+
+    MainWindowFixture f;
+    Tfrmmain& w = real_window(f);
+    w.close();
+    EXPECT_FALSE(running(recorder));
+    EXPECT_TRUE(nothing_left());
+}
+
+TEST(Closing, ARecorderLeftByAKilledRunEndsAtTheNextRunsRecordingStart)
+{
+    REQUIRE_SANDBOX();
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs the sandbox's X server";
+    KillsLeftovers cleanup;
+    QTemporaryDir earlier;
+    const pid_t recorder = recorder_left_by_a_killed_run(earlier.path());
+    ASSERT_GT(recorder, 0) << "the earlier run left no running recorder";
+
+    MainWindowFixture f;
+    Tfrmmain& w = real_window(f);
+    w.audio_input = [] { return std::unique_ptr<RecordingState>(); };   // records with ffmpeg too
+    w.mp4folder = f.folder();
+    w.mp3recordbegin(w.tempwavfile);
+    EXPECT_TRUE(pump_until([&] { return !running(recorder); }, 2000));
+    EXPECT_EQ(sandbox_ffmpegs().size(), 1);   // only this run's own recorder
+    w.close();
+    EXPECT_TRUE(nothing_left());
+}
