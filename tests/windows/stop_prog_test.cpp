@@ -1,6 +1,7 @@
 // StopProg of the Windows build: a helper window titled program folder +
 // name + ".exe" receives "q" and quits with that character as exit code.
 #include "platform/process.h"
+#include "platform/windows/processes_windows.h"
 #include "platform/windows/system_windows.h"
 #include "platform/windows/wide_text.h"
 #include "wtest_support.h"
@@ -63,5 +64,61 @@ TEST(StopProg, AProgramOfThatNameInAnotherFolderIsNotFound)
     // Still running; end it the way StopProg would have.
     PostMessageW(FindWindowW(nullptr, exe.c_str()), WM_CHAR, 'q', 0);
     EXPECT_EQ(WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
+}
+
+// Runs the stops under way until they have ended, for at most 30 seconds.
+bool settle(ProcessControl& control)
+{
+    return wait_until([&] { return !control.settle_stops(); });
+}
+
+TEST(StopProg, AStopRightAfterTheStartPostsQOnceTheWindowIsThere)
+{
+    std::wstring stem = unique_name(L"window");
+    std::wstring exe = copy_helper(L"window", test_folder(), stem + L".exe");
+    auto control = make_system_process_control();
+    LogLines log;
+    control->set_log(log.sink());
+
+    control->run(utf8_from_wide(exe) + " ", ProgRole::Encoder);
+    control->stop(utf8_from_wide(stem), ProgRole::Encoder);
+    ASSERT_TRUE(settle(*control));
+    EXPECT_FALSE(CheckTask(utf8_from_wide(stem) + ".exe"));
+    // It quit on its "q": found once its window was there, and nothing was ended.
+    ASSERT_EQ(log.lines.size(), 4u);
+    EXPECT_EQ(log.lines[2], "find wintitle:" + utf8_from_wide(exe));
+    EXPECT_EQ(log.lines[3].rfind("find 1!", 0), 0u);
+}
+
+TEST(StopProg, AProgramThatDoesNotEndIsEndedAfterTheGrace)
+{
+    std::wstring stem = unique_name(L"sleeper");
+    std::wstring exe = copy_helper(L"sleeper", test_folder(), stem + L".exe");
+    std::wstring report = remove_at_exit(exe + L".report.txt");
+    auto control = make_system_process_control();
+    LogLines log;
+    control->set_log(log.sink());
+
+    control->run(utf8_from_wide(exe) + " " + utf8_from_wide(report), ProgRole::Player);
+    ASSERT_TRUE(wait_until([&] { return file_exists(report); })) << "the program did not start";
+    // A stop for another role leaves it alone.
+    control->stop(utf8_from_wide(stem), ProgRole::Encoder);
+    EXPECT_FALSE(control->settle_stops());
+    const ULONGLONG asked = GetTickCount64();
+    control->stop(utf8_from_wide(stem), ProgRole::Any);
+    ASSERT_TRUE(settle(*control));
+    EXPECT_GE(GetTickCount64() - asked, 2000u);
+    EXPECT_FALSE(CheckTask(utf8_from_wide(stem) + ".exe"));
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines.back().rfind("StopProg " + utf8_from_wide(stem) + ": ", 0), 0u) << log.lines.back();
+    EXPECT_NE(log.lines.back().find("did not end within 2000 ms; ended"), std::string::npos);
+}
+
+TEST(StopProg, ProgramStemIsTheFileNameWithoutExe)
+{
+    EXPECT_EQ(program_stem("ffmpeg"), "ffmpeg");
+    EXPECT_EQ(program_stem("C:\\tools\\FFmpeg.EXE"), "FFmpeg");
+    EXPECT_EQ(program_stem("D:/x/ffplay.exe"), "ffplay");
+    EXPECT_EQ(program_stem(".exe"), ".exe");
 }
 }  // namespace

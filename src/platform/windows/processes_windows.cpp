@@ -8,6 +8,7 @@
 #include <shellapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -103,16 +104,37 @@ int killexe(const std::string& exename, int max_passes, int pause_ms,
     return passes;
 }
 
+std::string program_stem(const std::string& program)
+{
+    const auto cut = program.find_last_of("\\/:");
+    std::string stem = cut == std::string::npos ? program : program.substr(cut + 1);
+    if (stem.size() > 4) {
+        std::string ext = stem.substr(stem.size() - 4);
+        for (auto& c : ext)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        if (ext == ".exe")
+            stem.resize(stem.size() - 4);
+    }
+    return stem;
+}
+
 namespace {
-// Programs are started through the shell and never tracked: stopping goes by
-// window title, killing by executable name. The role a caller gives is not
-// needed here, since names and titles already pick the program.
+bool same_name(const std::string& a, const std::string& b)
+{
+    return upper_a_to_z(wide_from_utf8(a)) == upper_a_to_z(wide_from_utf8(b));
+}
+
+// Stopping goes by window title, killing by executable name. The encoder,
+// the players and the conversions are also kept by their process, so that a
+// stop can make sure its program ended and a recording can wait for the
+// conversion of the one before.
 class WindowsProcesses : public ProcessControl {
 public:
     ~WindowsProcesses() override
     {
-        for (HANDLE h : conversions_)
-            CloseHandle(h);
+        for (const Started& s : started_)
+            CloseHandle(s.process);
     }
 
     // RunProg
@@ -123,12 +145,11 @@ public:
         log(line.parameters);
         std::wstring file = wide_from_utf8(line.program);
         std::wstring parameters = wide_from_utf8(trim_blanks_and_controls(line.parameters));
-        if (role != ProgRole::Converter) {
+        if (role == ProgRole::Other || role == ProgRole::Any) {
             ShellExecuteW(nullptr, L"open", file.c_str(), parameters.c_str(), nullptr, SW_HIDE);
             return;
         }
-        // The same start, keeping the process so the next recording can wait
-        // until the conversion has finished with the capture file.
+        // The same start, keeping the process.
         SHELLEXECUTEINFOW info{};
         info.cbSize = sizeof info;
         info.fMask = SEE_MASK_NOCLOSEPROCESS;
@@ -137,33 +158,52 @@ public:
         info.lpParameters = parameters.c_str();
         info.nShow = SW_HIDE;
         if (ShellExecuteExW(&info) && info.hProcess)
-            conversions_.push_back(info.hProcess);
+            started_.push_back({info.hProcess, program_stem(line.program), role});
     }
 
     // Windows keeps a file that a program reads from being deleted, but not
     // from being rewritten: a conversion needs its file until it ends.
     bool converting(const std::string&) override
     {
-        std::erase_if(conversions_, [](HANDLE h) {
-            if (WaitForSingleObject(h, 0) == WAIT_TIMEOUT)
-                return false;
-            CloseHandle(h);
-            return true;
-        });
-        return !conversions_.empty();
+        forget_ended();
+        return std::any_of(started_.begin(), started_.end(),
+                           [](const Started& s) { return s.role == ProgRole::Converter; });
     }
 
     // StopProg: ffmpeg started from the program folder runs in a console
     // window titled with its own full path; "q" asks it to finish its files.
-    void stop(const std::string& p, ProgRole) override
+    // A program started a moment ago may not have its window yet: the stop
+    // goes on looking (settle_stops), and ends it after the grace.
+    void stop(const std::string& p, ProgRole role) override
     {
         std::string title = windows_folder_of(windows_program_path()) + p + ".exe";
         log("find wintitle:" + title);
-        HWND window = FindWindowW(nullptr, wide_from_utf8(title).c_str());
-        if (!window)
-            return;
-        log("find 1!" + std::to_string(reinterpret_cast<std::uintptr_t>(window)));
-        PostMessageW(window, WM_CHAR, 113, 0);
+        const bool posted = post_q(title);
+        stops_.push_back({p, role, title, GetTickCount64(), posted});
+        settle_stops();
+    }
+
+    bool settle_stops() override
+    {
+        forget_ended();
+        const ULONGLONG now = GetTickCount64();
+        std::erase_if(stops_, [&](Stop& stop) {
+            bool left = false;
+            for (const Started& s : started_) {
+                if (!same_name(s.stem, stop.name) || !role_matches(s.role, stop.role))
+                    continue;
+                left = true;
+                if (!stop.posted)
+                    stop.posted = post_q(stop.title);
+                if (now - stop.asked >= stop_grace_ms) {
+                    log("StopProg " + stop.name + ": " + std::to_string(GetProcessId(s.process)) +
+                        " did not end within " + std::to_string(stop_grace_ms) + " ms; ended");
+                    TerminateProcess(s.process, 0);
+                }
+            }
+            return !left;
+        });
+        return !stops_.empty();
     }
 
     // KillProg
@@ -182,7 +222,50 @@ public:
     }
 
 private:
-    std::vector<HANDLE> conversions_;
+    // How long a stopped program has to end (an encoder finishing its mp4 file
+    // needs a moment) before it is ended.
+    static constexpr ULONGLONG stop_grace_ms = 2000;
+
+    struct Started {
+        HANDLE process;
+        std::string stem;   // the program's file name without ".exe"
+        ProgRole role;
+    };
+    struct Stop {
+        std::string name;
+        ProgRole role;
+        std::string title;
+        ULONGLONG asked;
+        bool posted;
+    };
+
+    static bool role_matches(ProgRole started, ProgRole asked)
+    {
+        return asked == ProgRole::Any ? started != ProgRole::Converter : started == asked;
+    }
+
+    bool post_q(const std::string& title)
+    {
+        HWND window = FindWindowW(nullptr, wide_from_utf8(title).c_str());
+        if (!window)
+            return false;
+        log("find 1!" + std::to_string(reinterpret_cast<std::uintptr_t>(window)));
+        PostMessageW(window, WM_CHAR, 113, 0);
+        return true;
+    }
+
+    void forget_ended()
+    {
+        std::erase_if(started_, [](const Started& s) {
+            if (WaitForSingleObject(s.process, 0) == WAIT_TIMEOUT)
+                return false;
+            CloseHandle(s.process);
+            return true;
+        });
+    }
+
+    std::vector<Started> started_;
+    std::vector<Stop> stops_;
 };
 }  // namespace
 

@@ -12,6 +12,10 @@ struct RunLine {
 };
 RunLine split_run_line(const std::string& prog);
 
+// The file name of a command line's program part without ".exe" (any case):
+// what StopProg names it by ("ffmpeg" for "C:\tools\ffmpeg.exe").
+std::string program_stem(const std::string& program);
+
 // The text without leading and trailing characters up to U+0020 (blanks and
 // control characters), as the shell is given the parameters.
 std::string trim_blanks_and_controls(const std::string& text);
