@@ -89,6 +89,20 @@ TEST(Recording, AStartWaitingForAConversionIsDroppedWhenTheWindowCloses)
         EXPECT_NE(c.op, "run") << c.arg;
 }
 
+TEST(Recording, ALinuxStopDuringWhichTheWindowClosesStartsNoConversion)
+{
+    RecordingFixture f;
+    auto mic = give_microphone(f.w);
+    record_begin(f.w, Build::Linux, f.w.tempwavfile);
+    QTimer::singleShot(30, &f.w, [&] { f.w.close(); });   // inside the stop's wait
+
+    record_end(f.w, Build::Linux);
+
+    EXPECT_EQ(mic->calls.last(), "stop");   // the capture file is complete
+    for (const ProcessCall& c : f.calls())
+        EXPECT_NE(c.op, "run") << c.arg;
+}
+
 TEST(Recording, StartWhileRecordingOnlyLogs)
 {
     RecordingFixture f;
