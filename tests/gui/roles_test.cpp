@@ -3,8 +3,11 @@
 #include "core/captions.h"
 #include "core/role_layout.h"
 #include "main_window_fixture.h"
+#include "settings_shutdown_support.h"
+#include "ui/tfrmclass.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -25,6 +28,14 @@ QString encodestr_for(bool teacher)
 {
     const std::string idle = captions_for(this_build).encodestr;
     return QString::fromStdString(teacher ? idle : without_teacher_word(idle));
+}
+
+// Lets the event loop run as it does for a real window: posted layout
+// requests, resizes and moves are handled.
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
 }
 
 }  // namespace
@@ -68,19 +79,43 @@ TEST(Roles, StudentLayoutCentresTheWindowAndKeepsItsTop)
     f.write_config(config(false, false));
     Tfrmmain& w = f.make();
     w.show();
+    settle();
     w.move(3, 40);
     w.cmdencoder->setText("演示录屏");
     w.updateconfig(nullptr);
+    settle();
     EXPECT_EQ(w.pos(), QPoint(centred_left(w.screen()->geometry().width(), 580), 40));
     EXPECT_EQ(w.cmdencoder->text(), encodestr_for(false));
-    // Debug view on and off again: the work area's height, then the top bar's.
-    w.iddebug = true;
-    w.updateconfig(nullptr);
-    EXPECT_EQ(w.height(), w.screen()->availableGeometry().height());
-    w.iddebug = false;
-    w.updateconfig(nullptr);
+    // Debug view on and off again, the window shown and its events handled
+    // in between: the work area's height, then the top bar's.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        w.iddebug = true;
+        w.updateconfig(nullptr);
+        settle();
+        EXPECT_EQ(w.height(), w.screen()->availableGeometry().height());
+        w.iddebug = false;
+        w.updateconfig(nullptr);
+        settle();
+        EXPECT_EQ(w.width(), 580);
+        EXPECT_EQ(w.height(), 97);
+        EXPECT_EQ(w.y(), 40);
+    }
+}
+
+TEST(Roles, ATeacherTurnedStudentInTheSettingsGetsTheTopBarsHeight)
+{
+    WindowsFixture f;
+    f.write_config(config(true, false));
+    Tfrmmain& w = f.make_all();
+    w.show();
+    settle();
+    ASSERT_EQ(w.size(), w.screen()->availableGeometry().size());
+    run_settings(w, true, [](Tfrmclass* d) { d->cbteacher->setChecked(false); });
+    settle();
+    EXPECT_FALSE(w.idteacher);
+    EXPECT_EQ(w.width(), 580);
     EXPECT_EQ(w.height(), 97);
-    EXPECT_EQ(w.y(), 40);
 }
 
 TEST(Roles, ATeachersLayoutWithoutSenderKeepsSizeAndTiles)
