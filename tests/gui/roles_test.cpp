@@ -30,14 +30,6 @@ QString encodestr_for(bool teacher)
     return QString::fromStdString(teacher ? idle : without_teacher_word(idle));
 }
 
-// Lets the event loop run as it does for a real window: posted layout
-// requests, resizes and moves are handled.
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
 }  // namespace
 
 TEST(Roles, TeacherAndStudentLayoutsWithAndWithoutTheDebugView)
