@@ -231,7 +231,8 @@ void Tfrmmain::build_design()
     lbteacher = list_box(Paneldebug, "lbteacher");
     lbteacher->setFixedWidth(scaled(98));
     lists->addWidget(lbteacher);
-    mainrow->addWidget(Paneldebug);
+    // At the right edge, also when no tile area stands beside it (a student).
+    mainrow->addWidget(Paneldebug, 0, Qt::AlignRight);
 
     Memodebug = new QPlainTextEdit(body);
     Memodebug->setObjectName("Memodebug");
@@ -239,8 +240,14 @@ void Tfrmmain::build_design()
     body->addWidget(Panelmain);
     body->addWidget(Memodebug);
     body->setSizes({kDesignHeight - kTopBarHeight - 435 - 6, 435});
+    // The log is aligned to the bottom with its own height: when the window
+    // grows or shrinks, the main area above takes the whole difference.
+    body->setStretchFactor(0, 1);
+    body->setStretchFactor(1, 0);
     Splitter1 = body->handle(1);
     Splitter1->setObjectName("Splitter1");
+    // Dragging the splitter leaves the log at least 20 high.
+    Memodebug->setMinimumHeight(20);
 
     // ---- hidden pictures ---------------------------------------------------------
     ImageViewer1 = image(this, "ImageViewer1", QRect(0, 0, 289, 283), QImage());

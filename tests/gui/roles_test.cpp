@@ -110,6 +110,55 @@ TEST(Roles, ATeacherTurnedStudentInTheSettingsGetsTheTopBarsHeight)
     EXPECT_EQ(w.height(), 97);
 }
 
+TEST(Roles, TheDebugPanelStandsAtTheRightEdge)
+{
+    for (bool teacher : {true, false}) {
+        SCOPED_TRACE(teacher ? "teacher" : "student");
+        MainWindowFixture f;
+        f.write_config(config(teacher, true));
+        Tfrmmain& w = f.make();
+        w.show();
+        settle();
+        const QRect panel(w.Paneldebug->mapTo(&w, QPoint(0, 0)), w.Paneldebug->size());
+        EXPECT_EQ(panel.width(), 363);
+        EXPECT_EQ(panel.x() + panel.width(), w.width());
+        EXPECT_EQ(panel.y(), 97);
+        if (teacher)
+            EXPECT_EQ(w.ScrollBox1->width(), w.width() - 363);
+    }
+}
+
+TEST(Roles, TheLogKeepsItsHeightAtTheBottomAndTheTilesTakeTheRest)
+{
+    MainWindowFixture f;
+    f.write_config(config(true, true));
+    Tfrmmain& w = f.make();
+    w.show();
+    settle();
+    for (int height : {720, 900, 600, 779}) {
+        SCOPED_TRACE(height);
+        w.resize(1000, height);
+        settle();
+        EXPECT_EQ(w.Memodebug->height(), 435);
+        EXPECT_EQ(w.Memodebug->mapTo(&w, QPoint(0, 0)).y() + 435, height);
+        EXPECT_EQ(w.ScrollBox1->height(), height - 97 - 6 - 435);
+    }
+
+    // Dragging the splitter down as far as it goes leaves 20 of the log.
+    const auto drag = [&](QEvent::Type type, QPoint to, Qt::MouseButtons held) {
+        const QPointF local = w.Splitter1->mapFromGlobal(to);
+        QMouseEvent e(type, local, QPointF(to), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(w.Splitter1, &e);
+    };
+    const QPoint handle = w.Splitter1->mapToGlobal(w.Splitter1->rect().center());
+    const QPoint below = w.mapToGlobal(QPoint(500, w.height() + 200));
+    drag(QEvent::MouseButtonPress, handle, Qt::LeftButton);
+    drag(QEvent::MouseMove, below, Qt::LeftButton);
+    drag(QEvent::MouseButtonRelease, below, Qt::NoButton);
+    settle();
+    EXPECT_EQ(w.Memodebug->height(), 20);
+}
+
 TEST(Roles, ATeachersLayoutWithoutSenderKeepsSizeAndTiles)
 {
     MainWindowFixture f;
