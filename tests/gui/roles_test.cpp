@@ -30,6 +30,16 @@ QString encodestr_for(bool teacher)
     return QString::fromStdString(teacher ? idle : without_teacher_word(idle));
 }
 
+// A main window made from `cfg` and shown, its first events handled.
+Tfrmmain& shown_window(MainWindowFixture& f, const QByteArray& cfg)
+{
+    f.write_config(cfg);
+    Tfrmmain& w = f.make();
+    w.show();
+    settle();
+    return w;
+}
+
 }  // namespace
 
 TEST(Roles, TeacherAndStudentLayoutsWithAndWithoutTheDebugView)
@@ -68,10 +78,7 @@ TEST(Roles, TeacherAndStudentLayoutsWithAndWithoutTheDebugView)
 TEST(Roles, StudentLayoutCentresTheWindowAndKeepsItsTop)
 {
     MainWindowFixture f;
-    f.write_config(config(false, false));
-    Tfrmmain& w = f.make();
-    w.show();
-    settle();
+    Tfrmmain& w = shown_window(f, config(false, false));
     w.move(3, 40);
     w.cmdencoder->setText("演示录屏");
     w.updateconfig(nullptr);
@@ -115,10 +122,7 @@ TEST(Roles, TheDebugPanelStandsAtTheRightEdge)
     for (bool teacher : {true, false}) {
         SCOPED_TRACE(teacher ? "teacher" : "student");
         MainWindowFixture f;
-        f.write_config(config(teacher, true));
-        Tfrmmain& w = f.make();
-        w.show();
-        settle();
+        Tfrmmain& w = shown_window(f, config(teacher, true));
         const QRect panel(w.Paneldebug->mapTo(&w, QPoint(0, 0)), w.Paneldebug->size());
         EXPECT_EQ(panel.width(), 363);
         EXPECT_EQ(panel.x() + panel.width(), w.width());
@@ -131,10 +135,7 @@ TEST(Roles, TheDebugPanelStandsAtTheRightEdge)
 TEST(Roles, TheLogKeepsItsHeightAtTheBottomAndTheTilesTakeTheRest)
 {
     MainWindowFixture f;
-    f.write_config(config(true, true));
-    Tfrmmain& w = f.make();
-    w.show();
-    settle();
+    Tfrmmain& w = shown_window(f, config(true, true));
     for (int height : {720, 900, 600, 779}) {
         SCOPED_TRACE(height);
         w.resize(1000, height);
