@@ -47,4 +47,6 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DORVANTA_CORE_ONLY=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
+# Started from the build folder, the sandbox keeps it when it lies below /tmp.
+cd "$build"
 "$root/scripts/sandbox" -- bash "$root/scripts/test.d/50-windows.sh" --inside-sandbox "$build"

@@ -16,14 +16,16 @@
 namespace {
 
 // Leaves the pressed button focused and enabled however the path ends, so
-// the two stream buttons are never both left disabled.
+// the two stream buttons are never both left disabled. A disabled button
+// cannot take the focus, so it is enabled first; nothing runs in between,
+// so no one sees the other order.
 class FinishPressed {
 public:
     explicit FinishPressed(QToolButton* pressed) : pressed_(pressed) {}
     ~FinishPressed()
     {
-        pressed_->setFocus();
         pressed_->setEnabled(true);
+        pressed_->setFocus();
     }
     FinishPressed(const FinishPressed&) = delete;
     FinishPressed& operator=(const FinishPressed&) = delete;

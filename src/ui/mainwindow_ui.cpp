@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -16,7 +17,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -70,16 +73,98 @@ QToolButton* speed_button(QWidget* parent, const char* name, const QString& text
     return b;
 }
 
-QToolButton* tool_button(QWidget* parent, QHBoxLayout* row, const char* name, const QString& text, int width,
-                         int height = 41)
+// Lays the tool bar out as its buttons are aligned: the left-aligned ones
+// from the left edge in order, the right-aligned ones from the right edge
+// (the first added outermost). Each keeps its own margins on all four sides
+// and is as high as the bar less its top and bottom margins; a hidden button
+// takes no room.
+class ToolRow : public QLayout {
+public:
+    enum class Side { Left, Right };
+
+    explicit ToolRow(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    ~ToolRow() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+
+    void add(QWidget* w, Side side, QMargins margins = QMargins(1, 1, 1, 1))
+    {
+        addChildWidget(w);
+        entries_.push_back({new QWidgetItem(w), side, margins});
+        invalidate();
+    }
+
+    void addItem(QLayoutItem* item) override { entries_.push_back({item, Side::Left, QMargins(1, 1, 1, 1)}); }
+    int count() const override { return int(entries_.size()); }
+    QLayoutItem* itemAt(int i) const override { return i >= 0 && i < count() ? entries_[size_t(i)].item : nullptr; }
+    QLayoutItem* takeAt(int i) override
+    {
+        if (i < 0 || i >= count())
+            return nullptr;
+        QLayoutItem* item = entries_[size_t(i)].item;
+        entries_.erase(entries_.begin() + i);
+        return item;
+    }
+
+    QSize sizeHint() const override
+    {
+        QSize total(0, 0);
+        for (const Entry& e : entries_) {
+            if (e.item->isEmpty())
+                continue;
+            const QSize s = e.item->sizeHint();
+            total.rwidth() += s.width() + e.margins.left() + e.margins.right();
+            total.setHeight(std::max(total.height(), s.height() + e.margins.top() + e.margins.bottom()));
+        }
+        return total;
+    }
+    QSize minimumSize() const override { return sizeHint(); }
+
+    void setGeometry(const QRect& r) override
+    {
+        QLayout::setGeometry(r);
+        const QRect area = contentsRect();
+        int left = area.left();
+        int right = area.right() + 1;
+        for (const Entry& e : entries_) {
+            if (e.item->isEmpty())
+                continue;
+            const int w = e.item->sizeHint().width();
+            const int h = area.height() - e.margins.top() - e.margins.bottom();
+            const int y = area.top() + e.margins.top();
+            if (e.side == Side::Left) {
+                left += e.margins.left();
+                e.item->setGeometry(QRect(left, y, w, h));
+                left += w + e.margins.right();
+            } else {
+                right -= e.margins.right() + w;
+                e.item->setGeometry(QRect(right, y, w, h));
+                right -= e.margins.left();
+            }
+        }
+    }
+
+private:
+    struct Entry {
+        QLayoutItem* item;
+        Side side;
+        QMargins margins;
+    };
+    std::vector<Entry> entries_;
+};
+
+template <class Button = QToolButton>
+Button* tool_button(QWidget* parent, const char* name, const QString& text, int width)
 {
-    auto* b = new QToolButton(parent);
+    auto* b = new Button(parent);
     b->setObjectName(name);
     b->setText(text);
-    b->setFixedSize(width, height);
+    b->setFixedWidth(width);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);   // the row sets the height
     b->setFocusPolicy(Qt::NoFocus);
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    row->addWidget(b);
     return b;
 }
 
@@ -153,33 +238,37 @@ void Tfrmmain::build_design()
     Line1->setGeometry(0, 51, kDesignWidth, 1);
     top->line = Line1;
 
-    auto* row = new QHBoxLayout(Paneltools);
-    row->setContentsMargins(1, 1, 1, 1);
-    row->setSpacing(2);
-    cmdencoder = tool_button(Paneltools, row, "cmdencoder", "教师演示(&D)", 201);
+    using Side = ToolRow::Side;
+    auto* row = new ToolRow(Paneltools);
+    cmdencoder = tool_button(Paneltools, "cmdencoder", "教师演示(&D)", 201);
     cmdencoder->setIcon(ImageList1[10]);
     set_tag(cmdencoder, 1);
-    cmdplay = tool_button(Paneltools, row, "cmdplay", "观看教师演示", 88);
+    cmdplay = tool_button(Paneltools, "cmdplay", "观看教师演示", 88);
     cmdplay->setIcon(ImageList1[9]);
     set_tag(cmdplay, 0);
-    cmdshutdown = tool_button(Paneltools, row, "cmdshutdown", "关机", 88);
+    cmdshutdown = tool_button(Paneltools, "cmdshutdown", "关机", 88);
     cmdshutdown->setIcon(ImageList1[7]);
     cmdshutdown->setEnabled(false);
-    cmdrecord = tool_button(Paneltools, row, "cmdrecord", "录音...", 88);
+    cmdrecord = tool_button<WrappingToolButton>(Paneltools, "cmdrecord", "录音...", 88);
     cmdrecord->setIcon(ImageList1[3]);
-    cmdmedia = tool_button(Paneltools, row, "cmdmedia", "我的媒体", scaled(70), scaled(54.33));
+    cmdmedia = tool_button<WrappingToolButton>(Paneltools, "cmdmedia", "我的媒体", scaled(70));
     cmdmedia->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    cmdmonitor = tool_button(Paneltools, row, "cmdmonitor", "监看", 88);
+    cmdmonitor = tool_button(Paneltools, "cmdmonitor", "监看", 88);
     cmdmonitor->setIcon(ImageList1[5]);
     cmdmonitor->setCheckable(true);
-    row->addStretch(1);
-    cmdhelp = tool_button(Paneltools, row, "cmdhelp", "帮助", 88);
+    cmdhelp = tool_button(Paneltools, "cmdhelp", "帮助", 88);
     cmdhelp->setIcon(ImageList1[4]);
     set_tag(cmdhelp, 0);
-    cmdexit = tool_button(Paneltools, row, "cmdexit", "退出", 88);
+    cmdexit = tool_button(Paneltools, "cmdexit", "退出", 88);
     cmdexit->setIcon(ImageList1[12]);
     cmdexit->setAutoRepeat(true);
     cmdexit->setFocusPolicy(Qt::StrongFocus);
+    for (QToolButton* b : {cmdencoder, cmdplay, cmdshutdown, cmdrecord})
+        row->add(b, Side::Left);
+    row->add(cmdmedia, Side::Left, QMargins(0, 2, 2, 1));
+    row->add(cmdmonitor, Side::Left);
+    row->add(cmdexit, Side::Right);
+    row->add(cmdhelp, Side::Right);
     cmdsavescreen = new QToolButton(Paneltools);
     cmdsavescreen->setObjectName("cmdsavescreen");
     cmdsavescreen->setText("抓屏");
@@ -231,7 +320,8 @@ void Tfrmmain::build_design()
     lbteacher = list_box(Paneldebug, "lbteacher");
     lbteacher->setFixedWidth(scaled(98));
     lists->addWidget(lbteacher);
-    mainrow->addWidget(Paneldebug);
+    // At the right edge, also when no tile area stands beside it (a student).
+    mainrow->addWidget(Paneldebug, 0, Qt::AlignRight);
 
     Memodebug = new QPlainTextEdit(body);
     Memodebug->setObjectName("Memodebug");
@@ -239,8 +329,14 @@ void Tfrmmain::build_design()
     body->addWidget(Panelmain);
     body->addWidget(Memodebug);
     body->setSizes({kDesignHeight - kTopBarHeight - 435 - 6, 435});
+    // The log is aligned to the bottom with its own height: when the window
+    // grows or shrinks, the main area above takes the whole difference.
+    body->setStretchFactor(0, 1);
+    body->setStretchFactor(1, 0);
     Splitter1 = body->handle(1);
     Splitter1->setObjectName("Splitter1");
+    // Dragging the splitter leaves the log at least 20 high.
+    Memodebug->setMinimumHeight(20);
 
     // ---- hidden pictures ---------------------------------------------------------
     ImageViewer1 = image(this, "ImageViewer1", QRect(0, 0, 289, 283), QImage());

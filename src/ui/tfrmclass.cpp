@@ -19,9 +19,45 @@
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+// A whole-number box whose typed text may run past its limits while it is
+// being typed ("250" in a 1..100 box); when the box reads the text (on
+// leaving it, or when the dialog is confirmed) a value beyond a limit
+// becomes that limit, so a typed 0 reads 1 and a typed 250 reads 100.
+class ClampingSpinBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+    QValidator::State validate(QString& text, int& pos) const override
+    {
+        const QValidator::State state = QSpinBox::validate(text, pos);
+        if (state == QValidator::Invalid && whole_number(text))
+            return QValidator::Intermediate;
+        return state;
+    }
+
+    void fixup(QString& input) const override
+    {
+        bool ok = false;
+        const qlonglong typed = input.trimmed().toLongLong(&ok);
+        if (ok)
+            input = QString::number(std::clamp<qlonglong>(typed, minimum(), maximum()));
+        else
+            QSpinBox::fixup(input);
+    }
+
+private:
+    static bool whole_number(const QString& text)
+    {
+        bool ok = false;
+        text.trimmed().toLongLong(&ok);
+        return ok;
+    }
+};
 
 // The tab control is drawn at 0.8 of its design size; its pages keep their
 // design coordinates, so everything inside is placed through this factor.
@@ -209,7 +245,7 @@ void Tfrmclass::build_design()
     Label3->setToolTip(QStringLiteral("本教室中所有的学生机总数"));
     place_label(Label3, 21, 24, 86, s);
 
-    sbtotal = new QSpinBox(teacher);
+    sbtotal = new ClampingSpinBox(teacher);
     sbtotal->setObjectName(QStringLiteral("sbtotal"));
     sbtotal->setRange(1, 100);
     sbtotal->setValue(20);
@@ -220,7 +256,7 @@ void Tfrmclass::build_design()
     Label4->setToolTip(QStringLiteral("学生机的总行数"));
     place_label(Label4, 209, 24, 277, s);
 
-    sbline = new QSpinBox(teacher);
+    sbline = new ClampingSpinBox(teacher);
     sbline->setObjectName(QStringLiteral("sbline"));
     sbline->setRange(1, 100);
     sbline->setValue(4);

@@ -3,6 +3,8 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <cmath>
 
 ImageBox::ImageBox(QWidget* parent) : QWidget(parent) {}
@@ -88,6 +90,29 @@ void ImageBox::mouseReleaseEvent(QMouseEvent* e)
 void ImageBox::contextMenuEvent(QContextMenuEvent* e)
 {
     emit contextMenuRequested(e->globalPos());
+}
+
+void WrappingToolButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter p(this);
+    QStyleOptionToolButton opt;
+    initStyleOption(&opt);
+    const QIcon icon = opt.icon;
+    const QString text = opt.text;
+    // The style draws the button's face; icon and caption are placed here.
+    opt.icon = QIcon();
+    opt.text.clear();
+    p.drawComplexControl(QStyle::CC_ToolButton, opt);
+
+    QRect area = rect().adjusted(6, 2, -6, -2);
+    if (!icon.isNull()) {
+        const QRect at(area.left(), area.top() + (area.height() - opt.iconSize.height()) / 2, opt.iconSize.width(),
+                       opt.iconSize.height());
+        icon.paint(&p, at, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        area.setLeft(at.right() + 1 + 4);
+    }
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    p.drawText(area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, text);
 }
 
 namespace {

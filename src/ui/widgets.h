@@ -2,6 +2,7 @@
 // Small widgets and helpers the windows are built from.
 #include <QImage>
 #include <QObject>
+#include <QToolButton>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
@@ -51,6 +52,16 @@ public:
     // The unscaled size (the design size); the shown size is this times scale().
     void set_base_size(int w, int h);
     QSize base_size() const { return base_size_; }
+};
+
+// A tool button whose caption wraps: a caption too wide for the room beside
+// the icon is broken onto further lines instead of being cut.
+class WrappingToolButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
 };
 
 // Runs `action` after every resize of `widget`. Child widgets receive their

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <set>
+#include <string>
 
 TEST(TileGeometry, ExampleAreaOf1000x600With32SeatsIn4Rows)
 {
@@ -26,35 +29,58 @@ TEST(TileGeometry, ExampleAreaOf1000x600With32SeatsIn4Rows)
     }
 }
 
-// Column from the left and row from the bottom of each seat.
+// The cell of a seat read from the places alone: its column is the number of
+// distinct left edges further left, its row the number of distinct top edges
+// further down.
+struct Cell {
+    int col, row_from_bottom;
+};
+
+Cell cell_of(const std::vector<TilePlace>& places, int seat)
+{
+    std::set<float> xs, ys;
+    for (const TilePlace& p : places) {
+        xs.insert(p.x);
+        ys.insert(p.y);
+    }
+    const TilePlace& p = places[static_cast<size_t>(seat)];
+    return {static_cast<int>(std::distance(xs.begin(), xs.find(p.x))),
+            static_cast<int>(std::distance(ys.find(p.y), ys.end())) - 1};
+}
+
 TEST(TileGeometry, RowsFillFromTheBottomWithSeatZeroAtTheBottomLeft)
 {
+    struct SeatCell {
+        int seat;
+        Cell cell;   // column from the left, row from the bottom
+    };
     struct Case {
         int total, lines, cols;
-        std::vector<std::pair<int, int>> seat_cell;   // seat -> (column, row from the bottom)
+        std::vector<SeatCell> expected;
     };
     const std::vector<Case> cases = {
-        {32, 4, 8, {{0, 0}, {7, 0}}},
-        {32, 4, 8, {{24, 0}, {31, 7}}},
-        {30, 4, 8, {{24, 0}, {29, 5}}},
-        {3, 4, 1, {{0, 0}, {1, 0}, {2, 0}}},
+        {32, 4, 8, {{0, {0, 0}}, {7, {7, 0}}, {8, {0, 1}}, {24, {0, 3}}, {31, {7, 3}}}},
+        {30, 4, 8, {{0, {0, 0}}, {9, {1, 1}}, {24, {0, 3}}, {29, {5, 3}}}},
+        {3, 4, 1, {{0, {0, 0}}, {1, {0, 1}}, {2, {0, 2}}}},
+        {5, 1, 5, {{0, {0, 0}}, {4, {4, 0}}}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.total) + " seats in " + std::to_string(c.lines) + " rows");
         std::optional<TileGrid> g = tile_grid(1000, 600, c.total, c.lines);
         ASSERT_TRUE(g);
         EXPECT_EQ(g->cols, c.cols);
-        for (int seat = 0; seat < c.total; ++seat) {
-            TilePlace p = tile_place(*g, seat);
-            int col = static_cast<int>(std::lround((p.x - g->m / 5 - g->cell_w / 2 + 90) / g->cell_w));
-            int row_from_top = static_cast<int>(std::lround((p.y - g->m / 5 - g->cell_h / 2 + 45) / g->cell_h));
-            EXPECT_EQ(col, seat % c.cols);
-            EXPECT_EQ(g->rows - 1 - row_from_top, seat / c.cols) << "seat " << seat;
+        std::vector<TilePlace> places;
+        for (int seat = 0; seat < c.total; ++seat)
+            places.push_back(tile_place(*g, seat));
+        for (const SeatCell& e : c.expected) {
+            const Cell got = cell_of(places, e.seat);
+            EXPECT_EQ(got.col, e.cell.col) << "seat " << e.seat;
+            EXPECT_EQ(got.row_from_bottom, e.cell.row_from_bottom) << "seat " << e.seat;
         }
     }
-    // 3 seats in 4 rows: seats 0, 1, 2 from the bottom up, the top row empty.
+    // 3 seats in 4 rows: the top row stays empty, so the third seat is still
+    // more than a cell below the top.
     std::optional<TileGrid> g = tile_grid(1000, 600, 3, 4);
-    EXPECT_GT(tile_place(*g, 0).y, tile_place(*g, 1).y);
-    EXPECT_GT(tile_place(*g, 1).y, tile_place(*g, 2).y);
     EXPECT_GT(tile_place(*g, 2).y, g->cell_h);
 }
 

@@ -3,7 +3,7 @@
 // messages, commands, log lines, captions and enabled states.
 #include "core/command_lines.h"
 #include "core/messages.h"
-#include "main_window_fixture.h"
+#include "receiver_window.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -61,6 +61,11 @@ struct Demo : ::testing::Test {
     {
         return QByteArray::fromStdString(build_message(
             kind, Sender{w->myguid.toStdString(), w->classname.toStdString(), w->myname.toStdString()}));
+    }
+    // A message of this kind from another machine of the class, as it arrives.
+    void receive(MessageKind kind)
+    {
+        w->IdUDPServer1UDPRead(ReceiverWindow::message(kind, other_guid_a, w->classname), "10.213.7.42");
     }
     static void write_file(const QString& name, const QByteArray& bytes)
     {
@@ -204,9 +209,10 @@ TEST_F(Demo, CaptionAloneChoosesTheWatchPath)
 TEST_F(Demo, OnReceivedWhileWatchingStartsASecondPlayer)
 {
     w->cmdplay->click();
-    // The receiver resets the caption and calls the handler for "on".
-    w->cmdplay->setText(w->playstr);
-    w->cmdplayClick(w->cmdplay);
+    ASSERT_EQ(w->cmdplay->text(), w->playing);
+    // "on" from another machine: the receiver puts the idle caption back
+    // before it calls the handler, so watching starts again.
+    receive(MessageKind::On);
 
     ASSERT_EQ(f.processes->calls.size(), 2u);
     EXPECT_EQ(f.processes->calls[0], f.processes->calls[1]);
@@ -220,8 +226,7 @@ TEST_F(Demo, OnReceivedWhileDemonstratingRunsTheWatchStart)
 {
     w->cmdencoder->click();
     forget();
-    w->cmdplay->setText(w->playstr);
-    w->cmdplayClick(w->cmdplay);
+    receive(MessageKind::On);
 
     EXPECT_EQ(f.processes->calls, (std::vector<ProcessCall>{{"run", player_command_line(Build::Linux), ProgRole::Player}}));
     EXPECT_TRUE(w->isMp4Recording);
@@ -231,6 +236,38 @@ TEST_F(Demo, OnReceivedWhileDemonstratingRunsTheWatchStart)
     EXPECT_TRUE(w->cmdplay->isEnabled());
     w->cmdencoder->click();
     EXPECT_TRUE(w->isMp4Recording);
+}
+
+TEST_F(Demo, ThePressedButtonEndsFocusedAndEnabledOnEveryPath)
+{
+    w->show();
+    settle();
+    struct Case {
+        const char* path;
+        std::function<void()> act;
+        QToolButton* pressed;
+    };
+    const Case cases[] = {
+        {"demonstrate start", [&] { w->cmdencoder->click(); }, w->cmdencoder},
+        {"demonstrate stop", [&] { w->cmdencoder->click(); }, w->cmdencoder},
+        {"watch start by a click", [&] { w->cmdplay->click(); }, w->cmdplay},
+        {"watch stop", [&] { w->cmdplay->click(); }, w->cmdplay},
+        {"watch start by \"on\"", [&] { receive(MessageKind::On); }, w->cmdplay},
+        {"watch stop", [&] { w->cmdplay->click(); }, w->cmdplay},
+        {"watch start by \"onbroading\"", [&] { receive(MessageKind::OnBroading); }, w->cmdplay},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        w->cmdexit->setFocus();
+        settle();
+        ASSERT_EQ(w->focusWidget(), w->cmdexit);
+        const qsizetype runs = f.processes->calls.size();
+        c.act();
+        settle();
+        ASSERT_GT(f.processes->calls.size(), runs);   // the path ran
+        EXPECT_EQ(w->focusWidget(), c.pressed);
+        EXPECT_TRUE(c.pressed->isEnabled());
+    }
 }
 
 struct FailingStarts : RecordingProcesses {

@@ -55,6 +55,58 @@ TEST(MainWindow, ToolBarButtonsAsDesigned)
     EXPECT_EQ(w.cmdsavescreen->text(), "抓屏");
 }
 
+TEST(MainWindow, ToolBarMarginsWithTheMediaButtonsOwn)
+{
+    MainWindowFixture f;
+    f.write_config(R"({"classname":"c","myname":"t","iamteacher":true,"iddebug":true})");
+    Tfrmmain& w = f.make();
+    w.show();
+    settle();
+    const auto right_of = [](const QWidget* b) { return b->x() + b->width(); };
+    // Every button keeps 1 on each side; 我的媒体 keeps top 2, right 2, bottom 1, left 0.
+    for (QWidget* b : {w.cmdencoder, w.cmdplay, w.cmdshutdown, w.cmdrecord, w.cmdmonitor, w.cmdhelp, w.cmdexit}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_EQ(b->y(), 1);
+        EXPECT_EQ(b->height(), 41);
+    }
+    EXPECT_EQ(w.cmdencoder->x(), 1);
+    EXPECT_EQ(w.cmdplay->x(), right_of(w.cmdencoder) + 2);
+    EXPECT_EQ(w.cmdmedia->x(), right_of(w.cmdrecord) + 1 + 0);
+    EXPECT_EQ(w.cmdmedia->y(), 2);
+    EXPECT_EQ(w.cmdmedia->height(), 43 - 2 - 1);
+    EXPECT_EQ(w.cmdmonitor->x(), right_of(w.cmdmedia) + 2 + 1);
+    EXPECT_EQ(right_of(w.cmdexit), w.Paneltools->width() - 1);
+    EXPECT_EQ(right_of(w.cmdhelp), w.cmdexit->x() - 2);
+}
+
+TEST(MainWindow, TheRecordButtonsCaptionWraps)
+{
+    MainWindowFixture f;
+    Tfrmmain& w = f.make();
+    w.show();
+    settle();
+    // Two captions of the same length, too wide for one line: the rows in
+    // which their drawings differ are the rows the caption is drawn in.
+    const auto drawn = [&](const QString& caption) {
+        w.cmdrecord->setText(caption);
+        return w.cmdrecord->grab().toImage();
+    };
+    const QImage a = drawn(QStringLiteral("录音录音录音录音录音录音"));
+    const QImage b = drawn(QStringLiteral("一二三四五六七八九十百千"));
+    ASSERT_EQ(a.size(), b.size());
+    int first = -1, last = -1;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    ASSERT_GE(first, 0);
+    EXPECT_GT(last - first + 1, w.cmdrecord->fontMetrics().height() * 3 / 2) << "the caption stays on one line";
+}
+
 TEST(MainWindow, TopBarListsMenuAndHiddenPictures)
 {
     MainWindowFixture f;

@@ -2,6 +2,7 @@
 #include "receiver_window.h"
 
 #include "core/build.h"
+#include "core/command_lines.h"
 
 #include <QListWidget>
 #include <QToolButton>
@@ -224,11 +225,24 @@ TEST_F(Receiver, UnknownKindsAndNonObjectsLeaveNoTrace)
 
 TEST_F(Receiver, OnSetsTheWatchCaptionBeforeWatching)
 {
-    w().cmdplay->setText("something else");
-    read(from_a(MessageKind::On));
-    EXPECT_TRUE(rw.logged("接收广播。"));
-    // Watching starts from the idle caption whatever the button showed.
-    EXPECT_TRUE(w().cmdplay->text() == w().playstr || w().cmdplay->text() == w().playing);
+    // Whatever the button showed, watching starts from the idle caption: the
+    // handler logs the caption it finds, and a player is started, never ended.
+    const std::vector<ProcessCall> player_started = {{"run", player_command_line(this_build), ProgRole::Player}};
+    for (const QString& shown : {QStringLiteral("something else"), w().playing}) {
+        SCOPED_TRACE(shown.toStdString());
+        w().DLCMDSTR.clear();
+        w().Memodebug->clear();
+        rw.processes->calls.clear();
+        w().cmdplay->setText(shown);
+        read(from_a(MessageKind::On));
+        const QStringList log = rw.log();
+        const qsizetype received = log.indexOf("接收广播。");
+        ASSERT_GE(received, 0);
+        ASSERT_GT(log.size(), received + 1);
+        EXPECT_EQ(log[received + 1], w().playstr);
+        EXPECT_EQ(rw.processes->calls, player_started);
+        EXPECT_EQ(w().cmdplay->text(), w().playing);
+    }
 }
 
 TEST_F(Receiver, OnbroadingStartsWatchingOnlyWhenIdle)

@@ -3,8 +3,11 @@
 #include "core/captions.h"
 #include "core/role_layout.h"
 #include "main_window_fixture.h"
+#include "settings_shutdown_support.h"
+#include "ui/tfrmclass.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -25,6 +28,16 @@ QString encodestr_for(bool teacher)
 {
     const std::string idle = captions_for(this_build).encodestr;
     return QString::fromStdString(teacher ? idle : without_teacher_word(idle));
+}
+
+// A main window made from `cfg` and shown, its first events handled.
+Tfrmmain& shown_window(MainWindowFixture& f, const QByteArray& cfg)
+{
+    f.write_config(cfg);
+    Tfrmmain& w = f.make();
+    w.show();
+    settle();
+    return w;
 }
 
 }  // namespace
@@ -65,22 +78,86 @@ TEST(Roles, TeacherAndStudentLayoutsWithAndWithoutTheDebugView)
 TEST(Roles, StudentLayoutCentresTheWindowAndKeepsItsTop)
 {
     MainWindowFixture f;
-    f.write_config(config(false, false));
-    Tfrmmain& w = f.make();
-    w.show();
+    Tfrmmain& w = shown_window(f, config(false, false));
     w.move(3, 40);
     w.cmdencoder->setText("演示录屏");
     w.updateconfig(nullptr);
+    settle();
     EXPECT_EQ(w.pos(), QPoint(centred_left(w.screen()->geometry().width(), 580), 40));
     EXPECT_EQ(w.cmdencoder->text(), encodestr_for(false));
-    // Debug view on and off again: the work area's height, then the top bar's.
-    w.iddebug = true;
-    w.updateconfig(nullptr);
-    EXPECT_EQ(w.height(), w.screen()->availableGeometry().height());
-    w.iddebug = false;
-    w.updateconfig(nullptr);
+    // Debug view on and off again, the window shown and its events handled
+    // in between: the work area's height, then the top bar's.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        w.iddebug = true;
+        w.updateconfig(nullptr);
+        settle();
+        EXPECT_EQ(w.height(), w.screen()->availableGeometry().height());
+        w.iddebug = false;
+        w.updateconfig(nullptr);
+        settle();
+        EXPECT_EQ(w.width(), 580);
+        EXPECT_EQ(w.height(), 97);
+        EXPECT_EQ(w.y(), 40);
+    }
+}
+
+TEST(Roles, ATeacherTurnedStudentInTheSettingsGetsTheTopBarsHeight)
+{
+    WindowsFixture f;
+    f.write_config(config(true, false));
+    Tfrmmain& w = f.make_all();
+    w.show();
+    settle();
+    ASSERT_EQ(w.size(), w.screen()->availableGeometry().size());
+    run_settings(w, true, [](Tfrmclass* d) { d->cbteacher->setChecked(false); });
+    settle();
+    EXPECT_FALSE(w.idteacher);
+    EXPECT_EQ(w.width(), 580);
     EXPECT_EQ(w.height(), 97);
-    EXPECT_EQ(w.y(), 40);
+}
+
+TEST(Roles, TheDebugPanelStandsAtTheRightEdge)
+{
+    for (bool teacher : {true, false}) {
+        SCOPED_TRACE(teacher ? "teacher" : "student");
+        MainWindowFixture f;
+        Tfrmmain& w = shown_window(f, config(teacher, true));
+        const QRect panel(w.Paneldebug->mapTo(&w, QPoint(0, 0)), w.Paneldebug->size());
+        EXPECT_EQ(panel.width(), 363);
+        EXPECT_EQ(panel.x() + panel.width(), w.width());
+        EXPECT_EQ(panel.y(), 97);
+        if (teacher)
+            EXPECT_EQ(w.ScrollBox1->width(), w.width() - 363);
+    }
+}
+
+TEST(Roles, TheLogKeepsItsHeightAtTheBottomAndTheTilesTakeTheRest)
+{
+    MainWindowFixture f;
+    Tfrmmain& w = shown_window(f, config(true, true));
+    for (int height : {720, 900, 600, 779}) {
+        SCOPED_TRACE(height);
+        w.resize(1000, height);
+        settle();
+        EXPECT_EQ(w.Memodebug->height(), 435);
+        EXPECT_EQ(w.Memodebug->mapTo(&w, QPoint(0, 0)).y() + 435, height);
+        EXPECT_EQ(w.ScrollBox1->height(), height - 97 - 6 - 435);
+    }
+
+    // Dragging the splitter down as far as it goes leaves 20 of the log.
+    const auto drag = [&](QEvent::Type type, QPoint to, Qt::MouseButtons held) {
+        const QPointF local = w.Splitter1->mapFromGlobal(to);
+        QMouseEvent e(type, local, QPointF(to), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(w.Splitter1, &e);
+    };
+    const QPoint handle = w.Splitter1->mapToGlobal(w.Splitter1->rect().center());
+    const QPoint below = w.mapToGlobal(QPoint(500, w.height() + 200));
+    drag(QEvent::MouseButtonPress, handle, Qt::LeftButton);
+    drag(QEvent::MouseMove, below, Qt::LeftButton);
+    drag(QEvent::MouseButtonRelease, below, Qt::NoButton);
+    settle();
+    EXPECT_EQ(w.Memodebug->height(), 20);
 }
 
 TEST(Roles, ATeachersLayoutWithoutSenderKeepsSizeAndTiles)

@@ -63,6 +63,60 @@ TEST(SettingsDialog, SpinBoxesClampToOneAndHundred)
     }
 }
 
+namespace {
+
+// Types `text` over the whole content of `box`, key by key, as a user does.
+void type_over(QSpinBox* box, const QString& text)
+{
+    box->setFocus();
+    box->selectAll();
+    for (const QChar ch : text) {
+        const int key = Qt::Key_0 + ch.digitValue();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(box, &release);
+    }
+}
+
+}  // namespace
+
+TEST(SettingsDialog, TypedSeatCountsBeyondTheLimitsEndAsTheNearestLimit)
+{
+    struct Case { const char* typed; int value; };
+    const Case cases[] = {{"0", 1}, {"250", 100}, {"57", 57}, {"100", 100}, {"1", 1}};
+    Tfrmclass d;
+    d.show();
+    d.activateWindow();
+    d.TabControl1->setCurrentWidget(d.TabItemteacher);
+    settle();
+    for (QSpinBox* box : {d.sbtotal, d.sbline}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(box->objectName().toStdString() + " typed " + c.typed);
+            box->setValue(42);
+            type_over(box, QString::fromLatin1(c.typed));
+            EXPECT_EQ(box->text(), QString::fromLatin1(c.typed));   // the box took every key
+            d.cmdok->setFocus();   // leaving the box reads its text
+            settle();
+            EXPECT_EQ(box->value(), c.value);
+            EXPECT_EQ(box->text(), QString::number(c.value));
+        }
+    }
+}
+
+TEST(SettingsDialog, ASeatCountStillBeingTypedCountsClampedOnConfirmation)
+{
+    WindowsFixture f;
+    Tfrmmain& w = f.make_all();
+    run_settings(w, true, [](Tfrmclass* d) {
+        d->TabControl1->setCurrentWidget(d->TabItemteacher);
+        type_over(d->sbtotal, "250");
+        type_over(d->sbline, "0");
+    });
+    EXPECT_EQ(w.totalnumber, 100);
+    EXPECT_EQ(w.linenumber, 1);
+}
+
 TEST(SettingsDialog, TeacherTickShowsTeacherTabsAndPicksTheActiveOne)
 {
     struct Case { bool ticked; bool with_sender; bool tabs_visible; bool teacher_tab_active; };

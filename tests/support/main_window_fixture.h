@@ -6,6 +6,7 @@
 #include "app/tfrmmain.h"
 #include "recording_processes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <memory>
@@ -31,3 +32,11 @@ struct MainWindowFixture {
     Tfrmmain& make(std::function<void(MainContext&)> adjust = {});
     QList<SentDatagram>& sent() { return *window->context.sent; }
 };
+
+// Lets the event loop run as it does for a real window: posted layout
+// requests, resizes, moves and focus changes are handled.
+inline void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
