@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QThread>
 #include <functional>
@@ -62,4 +63,19 @@ inline bool install_program(const QDir& dir, const QByteArray& config_json)
         return false;
     QFile cfg(dir.filePath(QStringLiteral("config.json")));
     return cfg.open(QIODevice::WriteOnly) && cfg.write(config_json) == config_json.size();
+}
+
+// Starts the program installed in `dir` (install_program) there, with these
+// variables added to the test's environment, and waits for its window. False
+// when it did not start or showed no window.
+inline bool start_installed_program(QProcess& program, const QString& dir,
+                                    const QList<QPair<QString, QString>>& variables = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : variables)
+        env.insert(name, value);
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(dir);
+    program.start(QDir(dir).filePath(QStringLiteral("orvanta")), {});
+    return program.waitForStarted() && !wait_for_window(QStringLiteral("ArdenvaTamselQorin")).isEmpty();
 }

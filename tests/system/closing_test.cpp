@@ -11,7 +11,6 @@
 #include "system_support.h"
 
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -146,15 +145,10 @@ pid_t recorder_left_by_a_killed_run(const QString& folder)
     if (!install_program(QDir(folder), R"({"classname":"c1","myname":"s1"})"))
         return 0;
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PULSE_SERVER", "unix:/nonexistent");
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(folder);
     // As from a desktop's launcher: its output does not end with this test's pipes.
     program.setStandardOutputFile(QProcess::nullDevice());
     program.setStandardErrorFile(QProcess::nullDevice());
-    program.start(folder + "/orvanta", {});
-    if (!program.waitForStarted() || wait_for_window("ArdenvaTamselQorin").isEmpty())
+    if (!start_installed_program(program, folder, {{"PULSE_SERVER", "unix:/nonexistent"}}))
         return 0;
     const QByteArray begin = peer_message(MessageKind::RecorderBegin);
     QStringList recorders;
@@ -177,32 +171,32 @@ bool running(pid_t pid) { return sandbox_ffmpegs().contains(QString::number(pid)
 
 }  // namespace
 
-TEST(Closing, ARecorderLeftByAKilledRunEndsWhenTheNextRunCloses)
-{
-    REQUIRE_SANDBOX();
-    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs the sandbox's X server";
+// A recorder that an earlier, killed run left behind, and this run's window.
+class LeftRecorder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_SANDBOX();
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs the sandbox's X server";
+        recorder = recorder_left_by_a_killed_run(earlier.path());
+        ASSERT_GT(recorder, 0) << "the earlier run left no running recorder";
+    }
     KillsLeftovers cleanup;
     QTemporaryDir earlier;
-    const pid_t recorder = recorder_left_by_a_killed_run(earlier.path());
-    ASSERT_GT(recorder, 0) << "the earlier run left no running recorder";
-
+    pid_t recorder = 0;
     MainWindowFixture f;
+};
+
+TEST_F(LeftRecorder, EndsWhenTheNextRunCloses)
+{
     Tfrmmain& w = real_window(f);
     w.close();
     EXPECT_FALSE(running(recorder));
     EXPECT_TRUE(nothing_left());
 }
 
-TEST(Closing, ARecorderLeftByAKilledRunEndsAtTheNextRunsRecordingStart)
+TEST_F(LeftRecorder, EndsAtTheNextRunsRecordingStart)
 {
-    REQUIRE_SANDBOX();
-    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs the sandbox's X server";
-    KillsLeftovers cleanup;
-    QTemporaryDir earlier;
-    const pid_t recorder = recorder_left_by_a_killed_run(earlier.path());
-    ASSERT_GT(recorder, 0) << "the earlier run left no running recorder";
-
-    MainWindowFixture f;
     Tfrmmain& w = real_window(f);
     w.audio_input = [] { return std::unique_ptr<RecordingState>(); };   // records with ffmpeg too
     w.mp4folder = f.folder();

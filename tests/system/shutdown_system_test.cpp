@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -111,16 +110,10 @@ TEST(ShutdownSystem, StudentProgramAnnouncesOfflineAndRunsShutdownNowForItsClass
     ASSERT_TRUE(tap.ok) << "no packet socket on d1";
 
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ORVANTA_SHUTDOWN_LOG"), shutdown_log);
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(dir.path());
-    program.start(dir.filePath("orvanta"), {});
-    ASSERT_TRUE(program.waitForStarted());
     EndsProgram ends{program};
     // The window appears after the control port has been opened.
-    const QString window = wait_for_window(QStringLiteral("ArdenvaTamselQorin"));
-    ASSERT_FALSE(window.isEmpty()) << "the program showed no window";
+    ASSERT_TRUE(start_installed_program(program, dir.path(), {{"ORVANTA_SHUTDOWN_LOG", shutdown_log}}))
+        << "the program showed no window";
     tap.take(9022);   // its start-up announcements
 
     const std::string teacher = "{0A0B0C0D-0000-4000-8000-00000000FEED}";
@@ -181,15 +174,10 @@ TEST(ShutdownSystem, ADesktopPathWithoutSbinStillReachesTheSystemsShutdown)
     ASSERT_TRUE(install_program(QDir(dir.path()), R"({"classname":"c1","myname":"s1"})"));
     const QString shutdown_log = dir.filePath("shutdown.log");
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PATH"), desktop_path);
-    env.insert(QStringLiteral("ORVANTA_SHUTDOWN_LOG"), shutdown_log);
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(dir.path());
-    program.start(dir.filePath("orvanta"), {});
-    ASSERT_TRUE(program.waitForStarted());
     EndsProgram ends{program};
-    ASSERT_FALSE(wait_for_window(QStringLiteral("ArdenvaTamselQorin")).isEmpty()) << "the program showed no window";
+    ASSERT_TRUE(start_installed_program(program, dir.path(),
+                                        {{"PATH", desktop_path}, {"ORVANTA_SHUTDOWN_LOG", shutdown_log}}))
+        << "the program showed no window";
 
     const QByteArray own_class = QByteArray::fromStdString(
         build_message(MessageKind::Shutdown, Sender{"{0A0B0C0D-0000-4000-8000-00000000FEED}", "c1", ""}));
