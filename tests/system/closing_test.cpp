@@ -47,25 +47,35 @@ struct KillsLeftovers {
     }
 };
 
-Tfrmmain& real_window(MainWindowFixture& f)
-{
-    f.write_config(R"({"classname":"c1","myname":"s1"})");
-    return f.make([](MainContext& c) {
-        c.processes = make_system_process_control();
-        c.network = true;
-    });
-}
+// A main window with the real process layer and sockets, on the sandbox's X server.
+class RealWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_SANDBOX();
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs the sandbox's X server";
+    }
+    Tfrmmain& shown_window()
+    {
+        f.write_config(R"({"classname":"c1","myname":"s1"})");
+        Tfrmmain& w = f.make([](MainContext& c) {
+            c.processes = make_system_process_control();
+            c.network = true;
+        });
+        w.show();
+        return w;
+    }
+    KillsLeftovers cleanup;
+    MainWindowFixture f;
+};
+
+using Closing = RealWindow;
 
 }  // namespace
 
-TEST(Closing, DemonstrateThenExitAtOnceLeavesNoEncoderRunning)
+TEST_F(Closing, DemonstrateThenExitAtOnceLeavesNoEncoderRunning)
 {
-    REQUIRE_SANDBOX();
-    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs the sandbox's X server";
-    KillsLeftovers cleanup;
-    MainWindowFixture f;
-    Tfrmmain& w = real_window(f);
-    w.show();
+    Tfrmmain& w = shown_window();
 
     // 退出 pressed while the demonstration's start still waits: the encoder
     // has just started and ignores interrupts for a while yet.
@@ -86,13 +96,9 @@ TEST(Closing, DemonstrateThenExitAtOnceLeavesNoEncoderRunning)
     EXPECT_TRUE(nothing_left());
 }
 
-TEST(Closing, ExitWhileAWatchStartWaitsStartsNoPlayer)
+TEST_F(Closing, ExitWhileAWatchStartWaitsStartsNoPlayer)
 {
-    REQUIRE_SANDBOX();
-    KillsLeftovers cleanup;
-    MainWindowFixture f;
-    Tfrmmain& w = real_window(f);
-    w.show();
+    Tfrmmain& w = shown_window();
 
     // "on" arrives; 50 ms later, inside the watch start's wait, 退出.
     QTimer::singleShot(50, &w, [&] { w.cmdexit->click(); });
@@ -103,14 +109,9 @@ TEST(Closing, ExitWhileAWatchStartWaitsStartsNoPlayer)
     EXPECT_TRUE(nothing_left()) << "... but started no player";   // ... without a player
 }
 
-TEST(Closing, AStopRightAfterAWatchStartEndsThePlayer)
+TEST_F(Closing, AStopRightAfterAWatchStartEndsThePlayer)
 {
-    REQUIRE_SANDBOX();
-    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs the sandbox's X server";
-    KillsLeftovers cleanup;
-    MainWindowFixture f;
-    Tfrmmain& w = real_window(f);
-    w.show();
+    Tfrmmain& w = shown_window();
 
     w.IdUDPServer1UDPRead(peer_message(MessageKind::On), "10.213.7.9");
     ASSERT_FALSE(own_processes("ffplay", ProgRole::Player).empty() && starting_processes(ProgRole::Player).empty());
@@ -172,24 +173,23 @@ bool running(pid_t pid) { return sandbox_ffmpegs().contains(QString::number(pid)
 }  // namespace
 
 // A recorder that an earlier, killed run left behind, and this run's window.
-class LeftRecorder : public ::testing::Test {
+class LeftRecorder : public RealWindow {
 protected:
     void SetUp() override
     {
-        REQUIRE_SANDBOX();
-        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs the sandbox's X server";
+        RealWindow::SetUp();
+        if (HasFatalFailure())
+            return;
         recorder = recorder_left_by_a_killed_run(earlier.path());
         ASSERT_GT(recorder, 0) << "the earlier run left no running recorder";
     }
-    KillsLeftovers cleanup;
     QTemporaryDir earlier;
     pid_t recorder = 0;
-    MainWindowFixture f;
 };
 
 TEST_F(LeftRecorder, EndsWhenTheNextRunCloses)
 {
-    Tfrmmain& w = real_window(f);
+    Tfrmmain& w = shown_window();
     w.close();
     EXPECT_FALSE(running(recorder));
     EXPECT_TRUE(nothing_left());
@@ -197,7 +197,7 @@ TEST_F(LeftRecorder, EndsWhenTheNextRunCloses)
 
 TEST_F(LeftRecorder, EndsAtTheNextRunsRecordingStart)
 {
-    Tfrmmain& w = real_window(f);
+    Tfrmmain& w = shown_window();
     w.audio_input = [] { return std::unique_ptr<RecordingState>(); };   // records with ffmpeg too
     w.mp4folder = f.folder();
     w.mp3recordbegin(w.tempwavfile);
