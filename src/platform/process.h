@@ -36,6 +36,13 @@ public:
     // True while a conversion this program started may still need to read
     // `file`, so the file must not be deleted or rewritten yet.
     virtual bool converting(const std::string& file) { (void)file; return false; }
+    // True while any conversion this program started has not ended yet.
+    virtual bool conversions_running() { return false; }
+    // Which other program writes into `file` (for the log); empty when none
+    // does, so the file is free to be deleted and written anew.
+    virtual std::string writer_of(const std::string& file) { (void)file; return {}; }
+    // Stops what runs of this program that ended without closing left behind.
+    virtual void end_leftovers() {}
 
     // Where the build's own log lines go (the Windows build logs what it starts).
     void set_log(std::function<void(const std::string&)> log) { log_ = std::move(log); }
