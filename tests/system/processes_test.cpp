@@ -112,6 +112,9 @@ protected:
     }
     void TearDown() override
     {
+        // A test that failed half-way leaves nothing running for the next.
+        for (pid_t pid : linux_processes::run_processes())
+            ::kill(pid, SIGKILL);
         for (pid_t pid : started)
             if (pid > 0)
                 ::kill(pid, SIGKILL);
@@ -156,9 +159,11 @@ TEST_F(LinuxProcesses, RunWaitsForTheShellAndMarksWhatItStarts)
 {
     const fs::path out = dir / "env.txt";
     control->run("echo \"$ORVANTA_OWNER $ORVANTA_ROLE $PATH\" > " + out.string(), ProgRole::Recorder);
-    // The shell has returned, so the file is complete. The mark names the
-    // user, not this run, so a later run reaches what this one leaves.
-    EXPECT_EQ(read_file(out), std::to_string(::getuid()) + " recorder " + shell_search_path(std::getenv("PATH")) + "\n");
+    // The shell has returned, so the file is complete. The mark names this
+    // run: its process and the moment that process started.
+    const std::string mark = linux_processes::owner_mark();
+    EXPECT_EQ(mark.rfind(std::to_string(::getpid()) + ".", 0), 0u) << mark;
+    EXPECT_EQ(read_file(out), mark + " recorder " + shell_search_path(std::getenv("PATH")) + "\n");
     EXPECT_EQ(std::getenv("ORVANTA_OWNER"), nullptr);
 }
 
@@ -332,6 +337,71 @@ TEST_F(LinuxProcesses, KillEndsEveryPlayerWeStartedAndNothingElse)
     EXPECT_TRUE(eventually([&] { return !alive(other_role); }));
     EXPECT_TRUE(alive(encoder));
     EXPECT_TRUE(alive(foreign));
+}
+
+TEST_F(LinuxProcesses, WhatAnotherLiveRunStartedIsNeverReachedWhatAnEndedRunLeftIs)
+{
+    // Another run of the program that is still alive, and one that was killed.
+    const pid_t live_run = spawn_foreign({"sleep", "120.11"});
+    ASSERT_GT(wait_for_marker("120.11"), 0);
+    const std::string live_mark = linux_processes::run_mark_of(live_run);
+    const pid_t ended_run = spawn_foreign({"true"});
+    ::waitpid(ended_run, nullptr, 0);
+    started.pop_back();   // reaped: its id is not ours any more
+    children.pop_back();
+    const std::string ended_mark = std::to_string(ended_run) + ".1";
+    ASSERT_FALSE(linux_processes::run_alive(ended_mark));
+    ASSERT_TRUE(linux_processes::run_alive(live_mark));
+
+    // Each run's encoder and player, marked as that run marks them.
+    const std::string ffmpeg = named_sleeper("ffmpeg");
+    const std::string ffplay = named_sleeper("ffplay");
+    const auto started_by = [&](const std::string& mark, const std::string& line, ProgRole role) {
+        control->run(std::string("ORVANTA_OWNER=") + mark + " ORVANTA_ROLE=" + linux_processes::role_name(role) +
+                         " " + line + " &:",
+                     ProgRole::Other);
+    };
+    started_by(live_mark, ffmpeg + " 120.12", ProgRole::Encoder);
+    started_by(live_mark, ffplay + " 120.13", ProgRole::Player);
+    started_by(ended_mark, ffmpeg + " 120.14", ProgRole::Encoder);
+    started_by(ended_mark, ffplay + " 120.15", ProgRole::Player);
+    control->run(ffplay + " 120.16 &:", ProgRole::Player);   // this run's own
+    const pid_t live_encoder = track(wait_for_marker("120.12"));
+    const pid_t live_player = track(wait_for_marker("120.13"));
+    const pid_t left_encoder = track(wait_for_marker("120.14"));
+    const pid_t left_player = track(wait_for_marker("120.15"));
+    const pid_t own_player = track(wait_for_marker("120.16"));
+    for (pid_t pid : {live_encoder, live_player, left_encoder, left_player, own_player})
+        ASSERT_GT(pid, 0);
+
+    // A new run's start ends what the ended run left, and nothing of its own.
+    control->end_leftovers();
+    ASSERT_TRUE(settle(*control));
+    EXPECT_FALSE(alive(left_encoder));
+    EXPECT_FALSE(alive(left_player));
+    EXPECT_TRUE(alive(own_player));
+
+    // Stops and kills for any role reach this run's own, never the live run's.
+    control->stop("ffmpeg", ProgRole::Any);
+    control->kill("ffplay", ProgRole::Any);
+    ASSERT_TRUE(settle(*control));
+    EXPECT_TRUE(eventually([&] { return !alive(own_player); }));
+    EXPECT_TRUE(alive(live_encoder));
+    EXPECT_TRUE(alive(live_player));
+}
+
+TEST_F(LinuxProcesses, AFileAnotherProcessWritesIsKnownByThatProcess)
+{
+    const fs::path wav = dir / "recordfile.wav";
+    std::ofstream(wav) << "RIFF";
+    // Each holds the file from the moment it is named sleep.
+    const auto sleeping = [](pid_t pid) { return read_file("/proc/" + std::to_string(pid) + "/comm") == "sleep\n"; };
+    const pid_t reader = spawn_foreign({"bash", "-c", "exec 3<" + wav.string() + "; exec sleep 120.21"});
+    ASSERT_TRUE(eventually([&] { return sleeping(reader); }));
+    EXPECT_EQ(control->writer_of(wav.string()), "");   // reading is no writing
+    const pid_t writer = spawn_foreign({"bash", "-c", "exec 3>>" + wav.string() + "; exec sleep 120.22"});
+    ASSERT_TRUE(eventually([&] { return sleeping(writer); }));
+    EXPECT_EQ(control->writer_of(wav.string()), "process " + std::to_string(writer));
 }
 
 TEST_F(LinuxProcesses, NothingToStopIsNoError)

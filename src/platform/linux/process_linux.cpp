@@ -8,8 +8,11 @@
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <thread>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -46,14 +49,45 @@ long real_uid_of(const std::string& dir)
     return -1;
 }
 
-// The state letter of /proc/<pid>/stat (after the parenthesised name).
-char state_of(const std::string& dir)
+// What /proc/<pid>/stat tells after the parenthesised name.
+struct Stat {
+    char state = '?';          // '?' when the process is gone
+    unsigned long flags = 0;
+    unsigned long long start = 0;   // clock ticks after boot
+};
+
+Stat stat_of(const std::string& dir)
 {
+    Stat result;
     const std::string stat = read_file(dir + "/stat");
     const auto close = stat.rfind(')');
     if (close == std::string::npos || close + 2 >= stat.size())
-        return '?';
-    return stat[close + 2];
+        return result;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    for (int i = 0; fields >> field; ++i) {
+        try {
+            if (i == 0)
+                result.state = field[0];
+            else if (i == 6)
+                result.flags = std::stoul(field);
+            else if (i == 19) {
+                result.start = std::stoull(field);
+                break;
+            }
+        } catch (...) {
+            return Stat{};
+        }
+    }
+    return result;
+}
+
+char state_of(const std::string& dir) { return stat_of(dir).state; }
+
+bool is_kernel_thread(const Stat& s)
+{
+    constexpr unsigned long kernel_thread_flag = 0x00200000;
+    return (s.flags & kernel_thread_flag) != 0;
 }
 
 // The value of `name` in a process's environment block; empty when unset.
@@ -72,6 +106,27 @@ std::string environment_value(const std::string& environ_bytes, const std::strin
     return {};
 }
 
+// A process's environment. While a process executes a new program, its name
+// is already the new one but its environment and command line read empty
+// for a moment (tens of microseconds, longer under load): that moment is
+// waited out, so a program in the middle of its start is never taken for
+// somebody else's.
+std::string environment_of(const std::string& dir)
+{
+    constexpr auto bound = std::chrono::milliseconds(500);
+    const auto asked = std::chrono::steady_clock::now();
+    for (;;) {
+        std::string env = read_file(dir + "/environ");
+        if (!env.empty() || !read_file(dir + "/cmdline").empty())
+            return env;
+        const Stat s = stat_of(dir);
+        if (s.state == '?' || s.state == 'Z' || s.state == 'X' || is_kernel_thread(s) ||
+            std::chrono::steady_clock::now() - asked >= bound)
+            return env;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
 bool role_matches(const std::string& mark, ProgRole role)
 {
     if (mark.empty())
@@ -88,18 +143,28 @@ bool is_launcher(const std::string& comm)
     return comm == "sh" || comm == "dash" || comm == "bash" || comm == "nohup";
 }
 
+std::string comm_of(const std::string& dir)
+{
+    std::string comm = read_file(dir + "/comm");
+    if (!comm.empty() && comm.back() == '\n')
+        comm.pop_back();
+    return comm;
+}
+
 struct OwnProcess {
     pid_t pid;
     std::string comm;
 };
 
-// Our live processes of `role`: this user's, carrying our owner mark.
-std::vector<OwnProcess> scan(ProgRole role)
+// Our live processes of `role` (every role for `role` Any with `with_conversions`):
+// this user's, carrying the mark of a run that `runs` takes.
+std::vector<OwnProcess> scan(ProgRole role, Runs runs, bool with_conversions = false)
 {
     std::vector<OwnProcess> found;
     const long uid = static_cast<long>(::getuid());
     const pid_t self = ::getpid();
-    const std::string owner = owner_mark();
+    const std::string own = owner_mark();
+    std::map<std::string, bool> alive;   // by mark, for this look
 
     DIR* proc = ::opendir("/proc");
     if (!proc)
@@ -112,15 +177,27 @@ std::vector<OwnProcess> scan(ProgRole role)
         const std::string dir = std::string("/proc/") + entry->d_name;
         if (real_uid_of(dir) != uid)
             continue;
-        const std::string env = read_file(dir + "/environ");
-        if (environment_value(env, owner_variable) != owner || !role_matches(environment_value(env, role_variable), role))
+        const std::string env = environment_of(dir);
+        const std::string role_mark = environment_value(env, role_variable);
+        if (!(with_conversions && !role_mark.empty()) && !role_matches(role_mark, role))
             continue;
-        if (state_of(dir) == 'Z')
+        const std::string owner = environment_value(env, owner_variable);
+        if (owner.empty())
             continue;
-        std::string comm = read_file(dir + "/comm");
-        if (!comm.empty() && comm.back() == '\n')
-            comm.pop_back();
-        found.push_back({static_cast<pid_t>(pid), comm});
+        if (owner == own) {
+            if (runs == Runs::Ended)
+                continue;
+        } else if (runs != Runs::All) {
+            auto it = alive.find(owner);
+            if (it == alive.end())
+                it = alive.emplace(owner, run_alive(owner)).first;
+            if (it->second)
+                continue;   // another run that is still alive started it
+        }
+        const char state = state_of(dir);
+        if (state == 'Z' || state == '?')
+            continue;
+        found.push_back({static_cast<pid_t>(pid), comm_of(dir)});
     }
     ::closedir(proc);
     return found;
@@ -158,10 +235,24 @@ std::string live_name(pid_t pid)
     const char state = state_of(dir);
     if (state == '?' || state == 'Z')
         return {};
-    std::string comm = read_file(dir + "/comm");
-    if (!comm.empty() && comm.back() == '\n')
-        comm.pop_back();
-    return comm;
+    return comm_of(dir);
+}
+
+// Whether descriptor `fd` of `pid` may write (its access mode is not read-only).
+bool opened_for_writing(pid_t pid, const char* fd)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/fdinfo/" + fd);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("flags:", 0) != 0)
+            continue;
+        try {
+            return (std::stoul(line.substr(6), nullptr, 8) & O_ACCMODE) != O_RDONLY;
+        } catch (...) {
+            return false;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -179,7 +270,33 @@ const char* role_name(ProgRole role)
     return "other";
 }
 
-std::string owner_mark() { return std::to_string(static_cast<long>(::getuid())); }
+std::string run_mark_of(pid_t pid)
+{
+    const Stat s = stat_of("/proc/" + std::to_string(pid));
+    if (s.state == '?')
+        return {};
+    return std::to_string(pid) + "." + std::to_string(s.start);
+}
+
+std::string owner_mark()
+{
+    static const std::string mark = run_mark_of(::getpid());
+    return mark;
+}
+
+bool run_alive(const std::string& mark)
+{
+    if (mark == owner_mark())
+        return true;
+    const auto dot = mark.find('.');
+    if (dot == std::string::npos || dot == 0 || mark.find_first_not_of("0123456789.") != std::string::npos)
+        return false;   // not a run's mark (an older program's): nobody alive claims it
+    const std::string dir = "/proc/" + mark.substr(0, dot);
+    const Stat s = stat_of(dir);
+    if (s.state == '?' || s.state == 'Z' || s.state == 'X')
+        return false;
+    return mark == mark.substr(0, dot) + "." + std::to_string(s.start);
+}
 
 int run_shell(const std::string& line, ProgRole role)
 {
@@ -222,7 +339,13 @@ int run_shell(const std::string& line, ProgRole role)
         sigaddset(&defaults, s);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    // A conversion runs in a session of its own: the interrupt or hang-up
+    // that a terminal sends to this program and all it started (Ctrl+C, a
+    // closed terminal) must not cut a recording's mp3 short.
+    if (role == ProgRole::Converter)
+        flags |= POSIX_SPAWN_SETSID;
+    posix_spawnattr_setflags(&attr, flags);
 
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, env.data());
@@ -237,22 +360,32 @@ int run_shell(const std::string& line, ProgRole role)
     return status;
 }
 
-std::vector<pid_t> own_processes(const std::string& name, ProgRole role)
+std::vector<pid_t> own_processes(const std::string& name, ProgRole role, Runs runs)
 {
     std::vector<pid_t> found;
     const std::string wanted = kernel_name(name);
-    for (const OwnProcess& p : scan(role))
+    for (const OwnProcess& p : scan(role, runs))
         if (p.comm == wanted)
             found.push_back(p.pid);
     std::sort(found.begin(), found.end());
     return found;
 }
 
-std::vector<pid_t> starting_processes(ProgRole role)
+std::vector<pid_t> starting_processes(ProgRole role, Runs runs)
 {
     std::vector<pid_t> found;
-    for (const OwnProcess& p : scan(role))
+    for (const OwnProcess& p : scan(role, runs))
         if (is_launcher(p.comm))
+            found.push_back(p.pid);
+    return found;
+}
+
+std::vector<pid_t> run_processes()
+{
+    std::vector<pid_t> found;
+    const std::string own = owner_mark();
+    for (const OwnProcess& p : scan(ProgRole::Any, Runs::All, true))
+        if (environment_value(read_file("/proc/" + std::to_string(p.pid) + "/environ"), owner_variable) == own)
             found.push_back(p.pid);
     return found;
 }
@@ -266,7 +399,7 @@ int signal_own_processes(const std::string& name, ProgRole role, int sig)
     return count;
 }
 
-bool holds_open(pid_t pid, const std::string& file)
+bool holds_open(pid_t pid, const std::string& file, bool for_writing)
 {
     struct stat wanted {};
     if (::stat(file.c_str(), &wanted) != 0)
@@ -280,22 +413,62 @@ bool holds_open(pid_t pid, const std::string& file)
         if (entry->d_name[0] == '.')
             continue;
         struct stat open_file {};
-        if (::stat((fds + "/" + entry->d_name).c_str(), &open_file) == 0 && open_file.st_dev == wanted.st_dev &&
-            open_file.st_ino == wanted.st_ino) {
-            found = true;
-            break;
-        }
+        if (::stat((fds + "/" + entry->d_name).c_str(), &open_file) != 0 || open_file.st_dev != wanted.st_dev ||
+            open_file.st_ino != wanted.st_ino)
+            continue;
+        if (for_writing && !opened_for_writing(pid, entry->d_name))
+            continue;
+        found = true;
+        break;
     }
     ::closedir(dir);
     return found;
 }
 
-void StopWatch::stop(const std::string& name, ProgRole role, Clock::time_point now)
+bool conversion_needs(const std::string& file)
 {
-    for (pid_t pid : own_processes(name, role))
-        watched_.try_emplace({pid, kernel_name(name)}, Watched{now});
-    for (pid_t pid : starting_processes(role))
-        watched_.try_emplace({pid, kernel_name(name)}, Watched{now});
+    // A conversion that has the file open reads it to its end, even once the
+    // name is deleted and a new file takes it; one still starting has not
+    // opened it yet. Any run's conversion counts.
+    for (const OwnProcess& p : scan(ProgRole::Converter, Runs::All)) {
+        if (is_launcher(p.comm))
+            return true;
+        if (p.comm == "ffmpeg" && !holds_open(p.pid, file))
+            return true;
+    }
+    return false;
+}
+
+pid_t writer_of(const std::string& file)
+{
+    const long uid = static_cast<long>(::getuid());
+    const pid_t self = ::getpid();
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return 0;
+    pid_t writer = 0;
+    while (dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || pid == self || real_uid_of(std::string("/proc/") + entry->d_name) != uid)
+            continue;
+        if (holds_open(static_cast<pid_t>(pid), file, true)) {
+            writer = static_cast<pid_t>(pid);
+            break;
+        }
+    }
+    ::closedir(proc);
+    return writer;
+}
+
+void StopWatch::stop(const std::string& name, ProgRole role, Clock::time_point now, Runs runs)
+{
+    // One look at the list: a program caught between its shell and itself
+    // shows as one or the other, never as neither.
+    const std::string wanted = kernel_name(name);
+    for (const OwnProcess& p : scan(role, runs))
+        if (p.comm == wanted || is_launcher(p.comm))
+            watched_.try_emplace({p.pid, wanted}, Watched{now});
 }
 
 bool StopWatch::settle(const Log& log, Clock::time_point now)
@@ -367,14 +540,26 @@ public:
     {
         if (::access(file.c_str(), F_OK) != 0)
             return false;   // nothing left to lose
-        if (!linux_processes::starting_processes(ProgRole::Converter).empty())
-            return true;
-        // A conversion that has the file open reads it to its end, even once
-        // the name is deleted and a new file takes it.
-        for (pid_t pid : linux_processes::own_processes("ffmpeg", ProgRole::Converter))
-            if (!linux_processes::holds_open(pid, file))
-                return true;
-        return false;
+        return linux_processes::conversion_needs(file);
+    }
+    bool conversions_running() override
+    {
+        return !linux_processes::own_processes("ffmpeg", ProgRole::Converter, linux_processes::Runs::All).empty() ||
+               !linux_processes::starting_processes(ProgRole::Converter, linux_processes::Runs::All).empty();
+    }
+    std::string writer_of(const std::string& file) override
+    {
+        const pid_t writer = linux_processes::writer_of(file);
+        return writer ? "process " + std::to_string(writer) : std::string();
+    }
+    void end_leftovers() override
+    {
+        // What runs that ended without closing (killed, crashed) left
+        // running: their players, encoders and recorders, never a conversion.
+        const auto ended = linux_processes::Runs::Ended;
+        stops_.stop("ffplay", ProgRole::Any, linux_processes::StopWatch::Clock::now(), ended);
+        stops_.stop("ffmpeg", ProgRole::Any, linux_processes::StopWatch::Clock::now(), ended);
+        settle_stops();
     }
     void open_document(const std::string& path) override
     {

@@ -7,13 +7,16 @@
 // carries two environment variables that every program it starts inherits:
 // ORVANTA_OWNER (started by this program for this user: the user's id) and
 // ORVANTA_ROLE (what the line starts: encoder, player, recorder, converter or
-// other). Stopping and killing then pick, from the process list, only
-// processes of the current user whose program name is exactly the one asked
-// for and which carry our owner mark and the role asked for. Any run of the
-// program reaches what an earlier run left behind (one that crashed or was
-// killed during a recording); a process that merely mentions the name in its
-// arguments, another user's program, the recorder while a demonstration
-// stops, and a conversion at any stop are all left alone.
+// other). The owner mark names the run that started the line: its process
+// id and the moment that process started, so the mark never names a later
+// process that got the same id. Stopping and killing then pick, from the
+// process list, only processes of the current user whose program name is
+// exactly the one asked for, which carry the role asked for and the mark of
+// this run or of a run that has ended (one that crashed or was killed left
+// them behind). What another run that is still alive started, a process that
+// merely mentions the name in its arguments, another user's program, the
+// recorder while a demonstration stops, and a conversion at any stop are all
+// left alone.
 //
 // A program the shell puts in the background starts with interrupts ignored
 // and installs its own handler a moment later (ffmpeg: 60 to 340 ms), so an
@@ -42,8 +45,18 @@ inline constexpr std::chrono::milliseconds stop_grace{2000};
 // "encoder", "player", "recorder", "converter", "other" ("other" also for Any).
 const char* role_name(ProgRole role);
 
-// The owner mark's value: this user's id.
+// The owner mark's value for this run: "<process id>.<start time>".
 std::string owner_mark();
+// The mark a run in process `pid` gives what it starts; empty when there is
+// no such process.
+std::string run_mark_of(pid_t pid);
+// True while the run that a mark names is still alive.
+bool run_alive(const std::string& mark);
+
+// Whose processes a look at the process list takes: this run's and those that
+// ended runs left behind (what stops and kills may reach), only those that
+// ended runs left behind, or those of every run of this user.
+enum class Runs { OursAndEnded, Ended, All };
 
 // Runs `line` with "/bin/sh -c", marked as ours with `role`, with sbin folders
 // at the end of the search path, and waits for the shell. Returns the shell's
@@ -54,17 +67,29 @@ int run_shell(const std::string& line, ProgRole role);
 // name: at most 15 bytes) that this program started with `role` (for
 // ProgRole::Any every role but a conversion). Ended processes still waiting
 // to be reaped are left out.
-std::vector<pid_t> own_processes(const std::string& name, ProgRole role);
+std::vector<pid_t> own_processes(const std::string& name, ProgRole role, Runs runs = Runs::OursAndEnded);
 
 // Our processes of `role` that are still the shell (or nohup) that is about to
 // become the program a line started in the background.
-std::vector<pid_t> starting_processes(ProgRole role);
+std::vector<pid_t> starting_processes(ProgRole role, Runs runs = Runs::OursAndEnded);
+
+// Every live process this run started, whatever its name and role.
+std::vector<pid_t> run_processes();
 
 // Sends `sig` to own_processes(name, role); returns how many were signalled.
 int signal_own_processes(const std::string& name, ProgRole role, int sig);
 
-// True when `pid` has `file` open (the same file, whatever name it was opened by).
-bool holds_open(pid_t pid, const std::string& file);
+// True when `pid` has `file` open (the same file, whatever name it was opened
+// by); with `for_writing`, only when it may write to it.
+bool holds_open(pid_t pid, const std::string& file, bool for_writing = false);
+
+// True while a conversion of any run of this user may still need `file`:
+// it is starting, or runs without having the file open.
+bool conversion_needs(const std::string& file);
+
+// Another process of this user (not this one) that has `file` open for
+// writing; 0 when there is none.
+pid_t writer_of(const std::string& file);
 
 // The stops under way: each process a stop was meant for, until it has ended.
 class StopWatch {
@@ -74,7 +99,8 @@ public:
 
     // Starts watching what a stop of `name` and `role` is meant for: our
     // processes of that name now, and those still starting that become it.
-    void stop(const std::string& name, ProgRole role, Clock::time_point now = Clock::now());
+    void stop(const std::string& name, ProgRole role, Clock::time_point now = Clock::now(),
+              Runs runs = Runs::OursAndEnded);
     // Interrupts what can now receive it, kills what outlived its grace, and
     // forgets what has ended. True while anything is still being watched.
     bool settle(const Log& log, Clock::time_point now = Clock::now());
