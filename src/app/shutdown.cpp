@@ -1,9 +1,15 @@
 // Remote shut-down: the teacher tells all students, or one seat, to power off.
 // The receiving side is the "shutdown" row of the datagram handler, which
-// announces "offline" and runs shutdown_command_line(this_build).
+// ends a recording, lets its conversion finish, announces "offline" and runs
+// shutdown_command_line(this_build).
 #include "app/tfrmmain.h"
+#include "core/error_line.h"
 #include "core/messages.h"
+#include "core/shutdown_line.h"
+#include "media/recording.h"
 #include "ui/tfrmconfirm.h"
+
+#include <QElapsedTimer>
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -24,7 +30,46 @@ QString seat_entry(const std::vector<std::string>& list, qint64 seat)
     return QString::fromStdString(list[size_t(seat)]);
 }
 
+// How long a shut-down waits at most for the conversions: a 45-minute
+// lesson's recording takes minutes to convert on an old classroom PC.
+constexpr int shutdown_conversion_wait_ms = 30 * 60 * 1000;
+
 }  // namespace
+
+void Tfrmmain::shutdown_action(const QString& peer, const QString& guid)
+{
+    log_stamped("关机, ip: " + peer + " , guid: " + guid);
+    if (shutting_down)
+        return;   // already waiting to shut down
+    shutting_down = true;
+    // The teacher may stop the recording and shut the class down at once, or
+    // shut down while it still runs: the system's shut-down would end its
+    // conversion, and the lesson's mp3 would be cut.
+    record_end_now(*this, this_build);
+    QElapsedTimer waited;
+    waited.start();
+    bool logged = false;
+    try {
+        while (context.processes && (context.processes->conversions_running() || context.processes->settle_stops())) {
+            if (closing())
+                break;
+            if (!logged) {
+                log(QStringLiteral("shutdown: waiting for the recording's conversion to end"));
+                logged = true;
+            }
+            if (waited.elapsed() >= shutdown_conversion_wait_ms) {
+                log(QStringLiteral("shutdown: conversion still running after ") +
+                    QString::number(shutdown_conversion_wait_ms / 1000) + QStringLiteral(" s"));
+                break;
+            }
+            PDelay(100);
+        }
+    } catch (const std::exception& e) {
+        print_error_line(e);
+    }
+    offline(nullptr);
+    RunProg(QString::fromStdString(shutdown_command_line(this_build)), ProgRole::Other);
+}
 
 void Tfrmmain::cmdshutdownClick(QObject*)
 {

@@ -2,6 +2,7 @@
 #include "app/tfrmmain.h"
 #include "core/captions.h"
 #include "core/config.h"
+#include "core/error_line.h"
 #include "media/recording.h"
 #include "platform/guid.h"
 
@@ -39,6 +40,15 @@ Tfrmmain::Tfrmmain(MainContext ctx, QWidget* parent) : QWidget(parent), context(
     stop_watch_ = new QTimer(this);
     stop_watch_->setInterval(stop_watch_interval_ms);
     connect(stop_watch_, &QTimer::timeout, this, [this] { settle_stops(); });
+    // A run that was killed or crashed could not end what it started: its
+    // encoder would stream on beside this run's, its player stay on screen.
+    try {
+        context.processes->end_leftovers();
+        if (context.processes->settle_stops())
+            stop_watch_->start();
+    } catch (const std::exception& e) {
+        print_error_line(e);
+    }
     build_design();
     bind_events();
     FormCreate(this);
@@ -113,11 +123,22 @@ void Tfrmmain::FormClose(QObject*)
 {
     save_seat_files();
     offline(this);
+    // A recording still running is not lost: it ends as its stop ends it,
+    // and its conversion goes on after the program has ended.
+    record_end_now(*this, this_build);
     StopProg("ffplay");
     StopProg("ffmpeg");
     // The program does not end while a player, encoder or recorder it started
     // still runs: one that ignored its interrupt is killed within the grace.
     finish_stops(closing_wait_ms);
+}
+
+void Tfrmmain::close_at_exit()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    FormClose(this);
 }
 
 void Tfrmmain::cmdexitClick(QObject*)

@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 class QAction;
 class QAudioSource;
@@ -170,6 +171,9 @@ public:
     bool finish_stops(int ms);
     // True from the moment the window begins to close.
     bool closing() const { return closed_; }
+    // Closing when the program ends without its window closing (the display
+    // connection was lost): every step of closing that needs no events.
+    void close_at_exit();
 
     // ---- seat table and presence (app/presence.cpp) --------------------------
     void online(QObject* Sender);
@@ -209,6 +213,12 @@ public:
     // ---- remote shut-down (app/shutdown.cpp) ---------------------------------
     void cmdshutdownClick(QObject* Sender);
     void MenushutdownClick(QObject* Sender);
+    // A "shutdown" received: ends a running recording, waits (handling
+    // events) until every conversion has ended, then announces "offline" and
+    // runs the shut-down line.
+    void shutdown_action(const QString& peer, const QString& guid);
+    // Set from then on: a second "shutdown" meanwhile is not acted on twice.
+    bool shutting_down = false;
 
     // ---- control messages (net/messages.cpp) ---------------------------------
     void sendcmdudp(const QString& ip, const QString& str);
@@ -246,6 +256,9 @@ public:
     bool recording_stop_running = false;
     // A start asked for during that wait; it runs once the stop has finished.
     std::optional<QString> deferred_recordbegin;
+    // The mp3 names this run has handed out: a conversion that has not yet
+    // created its file still owns its name.
+    std::set<QString> recording_names;
 
     // ---- help and recordings folder (media/help.cpp) -------------------------
     void cmdhelpClick(QObject* Sender);

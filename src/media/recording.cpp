@@ -7,6 +7,7 @@
 #include "core/command_lines.h"
 #include "core/error_line.h"
 #include "core/messages.h"
+#include "core/recording_names.h"
 #include "core/wav_writer.h"
 
 #include <QAudioDevice>
@@ -162,10 +163,26 @@ std::string u8(const QString& s) { return s.toStdString(); }
 // it (a long lesson's recording takes a while to convert on a slow machine).
 constexpr int conversion_wait_ms = 120000;
 
-// The quoted mp3 file the Linux recorder writes, named by the start's time.
-QString recorder_mp3_file(const QString& folder, const QString& stamp)
+// The mp3 file a recording is made into: `name` when it is free; when a file
+// of that name exists or a conversion of this run is about to write it (two
+// recordings within one second), the same name with a counter before its
+// ".mp3". The name is this run's from now on.
+QString take_recording_name(Tfrmmain& f, const QString& name)
 {
-    return QString::fromStdString(quoted_file_name(Build::Linux, u8(folder + stamp + QStringLiteral(".mp3"))));
+    const std::string free_name = free_file_name(u8(name), [&f](const std::string& candidate) {
+        const QString n = QString::fromStdString(candidate);
+        return f.recording_names.count(n) > 0 || QFile::exists(n);
+    });
+    const QString taken = QString::fromStdString(free_name);
+    f.recording_names.insert(taken);
+    return taken;
+}
+
+// The quoted mp3 file the Linux recorder writes, named by the start's time.
+QString recorder_mp3_file(Tfrmmain& f, const QString& folder, const QString& stamp)
+{
+    const QString name = take_recording_name(f, folder + stamp + QStringLiteral(".mp3"));
+    return QString::fromStdString(quoted_file_name(Build::Linux, u8(name)));
 }
 
 QString recorder_line(const QString& quoted_file)
@@ -185,11 +202,15 @@ QString conversion_line(Build build, const QString& wav, const QString& name)
 }
 
 // Starts the conversion; one that cannot be started goes unnoticed here, as
-// every program start the program does not wait for.
+// every program start the program does not wait for. It is started even
+// while the window closes: a recording ended by closing is made into its
+// mp3 all the same, and the conversion runs on after the program has ended.
 void run_conversion(Tfrmmain& f, Build build, const QString& name)
 {
+    if (!f.context.processes)
+        return;
     try {
-        f.RunProg(conversion_line(build, f.tempwavfile, name), ProgRole::Converter);
+        f.context.processes->run(u8(conversion_line(build, f.tempwavfile, name)), ProgRole::Converter);
     } catch (const std::exception& e) {
         print_error_line(e);
     }
@@ -233,6 +254,16 @@ void record_begin(Tfrmmain& f, Build build, const QString& mp3file)
     };
     if (already_recording() || !wait_for_conversions(f) || already_recording())
         return;
+    // Another run of the program on this machine, started from the same
+    // folder, may be recording into the same capture file: deleting it would
+    // lose that run's recording.
+    const std::string writer =
+        f.context.processes ? f.context.processes->writer_of(QFile::encodeName(f.tempwavfile).toStdString()) : "";
+    if (!writer.empty()) {
+        f.log(QStringLiteral("no recording: ") + f.tempwavfile + QStringLiteral(" is being recorded into by ") +
+              QString::fromStdString(writer));
+        return;
+    }
     f.isRecording = true;
     QFile::remove(f.tempwavfile);
     f.FMicrophone = f.audio_input ? f.audio_input() : default_audio_input();
@@ -260,7 +291,7 @@ void record_begin(Tfrmmain& f, Build build, const QString& mp3file)
     f.cmdrecord->setText(f.recording);
     enable_timer(f.Timermp3, true);
     f.KillProg(QStringLiteral("ffmpeg"), ProgRole::Recorder);
-    f.tempmp3file = recorder_mp3_file(f.mp4folder, f.file_time_stamp());
+    f.tempmp3file = recorder_mp3_file(f, f.mp4folder, f.file_time_stamp());
     const QString line = recorder_line(f.tempmp3file);
     try {
         f.RunProg(line, ProgRole::Recorder);
@@ -294,7 +325,7 @@ void record_end(Tfrmmain& f, Build build)
             f.FMicrophone->stop();
             f.cmdrecord->setText(f.recordstr);
             enable_timer(f.Timermp3, false);
-            name += QStringLiteral(".mp3");
+            name = take_recording_name(f, name + QStringLiteral(".mp3"));
             run_conversion(f, Build::Windows, name);
             f.log(QStringLiteral("录音结束，生成文件：") + name);
         } catch (const std::exception& e) {
@@ -323,7 +354,7 @@ void record_end(Tfrmmain& f, Build build)
     if (captured) {
         // Made into an mp3 as the Windows build does, so the next recording,
         // which deletes the capture file, cannot lose this one.
-        name += QStringLiteral(".mp3");
+        name = take_recording_name(f, name + QStringLiteral(".mp3"));
         run_conversion(f, Build::Linux, name);
         f.log(QStringLiteral("录音结束，生成文件：") + name);
     }
@@ -333,6 +364,40 @@ void record_end(Tfrmmain& f, Build build)
         f.deferred_recordbegin.reset();
         record_begin(f, build, mp3file);
     }
+}
+
+void record_end_now(Tfrmmain& f, Build build)
+{
+    // A Linux stop that waits in its pause has already cleared isRecording
+    // but not yet finished the capture: this finishes it instead.
+    const bool running = f.isRecording;
+    if (!running && !f.recording_stop_running)
+        return;
+    f.deferred_recordbegin.reset();
+    if (running) {
+        f.isRecording = false;
+        f.cmdencoder->setEnabled(true);
+        set_tag(f.Timermp3, 0);
+        f.log_stamped(QStringLiteral("Stop Mp3Recording."));
+    }
+    enable_timer(f.Timermp3, false);
+    f.cmdrecord->setText(f.recordstr);
+    const QString stamp = f.file_time_stamp();
+    // Taken from the window, so that the waiting stop finds no capture left
+    // to finish and makes no second mp3 of it.
+    const std::unique_ptr<RecordingState> capture = std::move(f.FMicrophone);
+    if (capture) {
+        try {
+            capture->stop();
+            const QString name = take_recording_name(f, f.mp4folder + stamp + QStringLiteral(".mp3"));
+            run_conversion(f, build, name);
+            f.log(QStringLiteral("录音结束，生成文件：") + name);
+        } catch (const std::exception& e) {
+            print_error_line(e);
+        }
+    }
+    if (build == Build::Linux)
+        f.StopProg(QStringLiteral("ffmpeg"), ProgRole::Recorder);
 }
 
 // ---- the window's handlers --------------------------------------------------------

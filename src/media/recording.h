@@ -29,3 +29,7 @@ std::unique_ptr<RecordingState> default_audio_input();
 // mp3recordbegin and mp3recordend run them for this build.
 void record_begin(Tfrmmain& f, Build build, const QString& mp3file);
 void record_end(Tfrmmain& f, Build build);
+// Ends a running recording at once, as its stop does but without pausing for
+// events: for closing and a shut-down. The capture is finished and made into
+// its mp3 (the Linux recorder is stopped and finishes its own).
+void record_end_now(Tfrmmain& f, Build build);

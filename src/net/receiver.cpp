@@ -9,8 +9,6 @@
 #include <QToolButton>
 #include <string>
 
-#include "core/shutdown_line.h"
-
 namespace {
 
 // The log is emptied when a datagram arrives while it holds more lines.
@@ -23,8 +21,6 @@ int log_line_count(const QPlainTextEdit* memo)
     const QTextDocument* doc = memo->document();
     return doc->isEmpty() ? 0 : doc->blockCount();
 }
-
-QString shutdown_line() { return QString::fromStdString(shutdown_command_line(this_build)); }
 
 } // namespace
 
@@ -99,9 +95,7 @@ void Tfrmmain::IdUDPServer1UDPRead(const QByteArray& AData, const QString& peer)
     } else if (cmd == "online") {
         online_action(peer, name);
     } else if (cmd == "shutdown") {
-        log_stamped("关机, ip: " + peer + " , guid: " + guid);
-        offline(nullptr);
-        RunProg(shutdown_line(), ProgRole::Other);
+        shutdown_action(peer, guid);
     } else if (cmd == "recorderbegin") {
         log_stamped("开始录音指令...");
         mp3recordbegin(tempwavfile);

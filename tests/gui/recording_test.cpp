@@ -2,6 +2,7 @@
 // the elapsed-time clock shared with a demonstration, and the Linux stop's wait.
 #include "main_window_fixture.h"
 #include "recording_support.h"
+#include "core/command_lines.h"
 #include "core/messages.h"
 
 #include <QDateTime>
@@ -89,7 +90,52 @@ TEST(Recording, AStartWaitingForAConversionIsDroppedWhenTheWindowCloses)
         EXPECT_NE(c.op, "run") << c.arg;
 }
 
-TEST(Recording, ALinuxStopDuringWhichTheWindowClosesStartsNoConversion)
+namespace {
+
+std::vector<ProcessCall> conversions(const std::vector<ProcessCall>& calls)
+{
+    std::vector<ProcessCall> found;
+    for (const ProcessCall& c : calls)
+        if (c.op == "run")
+            found.push_back(c);
+    return found;
+}
+
+QString conversion_of(Build build, const QString& mp3)
+{
+    if (build == Build::Windows)
+        return QString::fromStdString(mp3_conversion_command_line("recordfile.wav", mp3.toStdString()));
+    return "ffmpeg -i recordfile.wav -codec:a libmp3lame -qscale:a 3 -f mp3 \"" + mp3 + "\" &:";
+}
+
+}  // namespace
+
+TEST(Recording, ClosingDuringARecordingEndsItAsItsStopDoesOnBothBuilds)
+{
+    for (Build build : {Build::Windows, Build::Linux}) {
+        SCOPED_TRACE(build == Build::Windows ? "Windows" : "Linux");
+        RecordingFixture f;
+        auto mic = give_microphone(f.w);
+        f.w.mp4folder = "/r/";
+        record_begin(f.w, build, f.w.tempwavfile);
+
+        // Closing ends it the way of the binary's build; the other build's way is the same step.
+        if (build == this_build)
+            f.w.close();
+        else
+            record_end_now(f.w, build);
+
+        EXPECT_FALSE(f.w.isRecording);
+        EXPECT_EQ(mic->calls.last(), "stop");
+        EXPECT_EQ(conversions(f.calls()),
+                  std::vector<ProcessCall>({run(conversion_of(build, "/r/2024-06-30_14-05-09.mp3").toStdString(),
+                                                ProgRole::Converter)}));
+        EXPECT_TRUE(logged(f.w, "录音结束，生成文件：/r/2024-06-30_14-05-09.mp3"));
+        EXPECT_FALSE(f.w.Timermp3->isActive());
+    }
+}
+
+TEST(Recording, ALinuxStopDuringWhichTheWindowClosesMakesOneMp3)
 {
     RecordingFixture f;
     auto mic = give_microphone(f.w);
@@ -98,9 +144,47 @@ TEST(Recording, ALinuxStopDuringWhichTheWindowClosesStartsNoConversion)
 
     record_end(f.w, Build::Linux);
 
-    EXPECT_EQ(mic->calls.last(), "stop");   // the capture file is complete
-    for (const ProcessCall& c : f.calls())
-        EXPECT_NE(c.op, "run") << c.arg;
+    EXPECT_EQ(mic->calls, QStringList({"output recordfile.wav", "record", "stop"}));
+    EXPECT_EQ(conversions(f.calls()).size(), 1u);
+    EXPECT_EQ(conversions(f.calls()).front().role, ProgRole::Converter);
+}
+
+TEST(Recording, TwoRecordingsWithinOneSecondGetDistinctNames)
+{
+    for (Build build : {Build::Windows, Build::Linux}) {
+        SCOPED_TRACE(build == Build::Windows ? "Windows" : "Linux");
+        RecordingFixture f;
+        auto mic = give_microphone(f.w);
+        f.w.mp4folder = "/r/";
+        for (int i = 0; i < 3; ++i) {   // the clock stands still
+            record_begin(f.w, build, f.w.tempwavfile);
+            record_end(f.w, build);
+        }
+        EXPECT_EQ(conversions(f.calls()),
+                  std::vector<ProcessCall>(
+                      {run(conversion_of(build, "/r/2024-06-30_14-05-09.mp3").toStdString(), ProgRole::Converter),
+                       run(conversion_of(build, "/r/2024-06-30_14-05-09_2.mp3").toStdString(), ProgRole::Converter),
+                       run(conversion_of(build, "/r/2024-06-30_14-05-09_3.mp3").toStdString(), ProgRole::Converter)}));
+    }
+}
+
+TEST(Recording, AStartWhileAnotherProgramRecordsIntoTheCaptureFileRecordsNothing)
+{
+    for (Build build : {Build::Windows, Build::Linux}) {
+        SCOPED_TRACE(build == Build::Windows ? "Windows" : "Linux");
+        RecordingFixture f;
+        auto mic = give_microphone(f.w);
+        touch("recordfile.wav");
+        f.processes->writer = "process 4242";
+
+        record_begin(f.w, build, f.w.tempwavfile);
+
+        EXPECT_FALSE(f.w.isRecording);
+        EXPECT_TRUE(QFile::exists("recordfile.wav"));
+        EXPECT_EQ(mic->made, 0);
+        EXPECT_TRUE(logged(f.w, "no recording: recordfile.wav is being recorded into by process 4242"));
+        EXPECT_TRUE(f.calls().empty());
+    }
 }
 
 TEST(Recording, StartWhileRecordingOnlyLogs)

@@ -1,6 +1,7 @@
 // Remote shut-down from the teacher's window, and what a receiving machine does.
 #include "core/messages.h"
 #include "core/shutdown_line.h"
+#include "recording_support.h"
 #include "settings_shutdown_support.h"
 
 #include <QKeyEvent>
@@ -214,4 +215,42 @@ TEST(Shutdown, ReceiverAnnouncesOfflineThenRunsTheShutdownLine)
         EXPECT_EQ(processes->calls[0].arg, shutdown_command_line(this_build));
         EXPECT_EQ(processes->sent_before_run, std::vector<qsizetype>{3});
     }
+}
+
+TEST(Shutdown, AReceiverEndsItsRecordingAndWaitsForEveryConversionBeforeShuttingDown)
+{
+    WindowsFixture f;
+    f.write_config(R"({"classname":"三班","myname":"学生1"})");
+    auto processes = std::make_shared<OrderedProcesses>();
+    Tfrmmain& w = f.make_all([&](MainContext& ctx) {
+        ctx.processes = processes;
+        processes->sent = ctx.sent;
+    });
+    auto mic = give_microphone(w);
+    w.mp3recordbegin(w.tempwavfile);
+    ASSERT_TRUE(w.isRecording);
+    f.sent().clear();
+    processes->calls.clear();
+    processes->sent_before_run.clear();
+    // The conversion takes a while; the window handles events meanwhile.
+    processes->conversions_running_left = 3;
+    bool handled_events = false;
+    QTimer::singleShot(0, &w, [&] { handled_events = processes->conversions_running_left > 0; });
+
+    w.IdUDPServer1UDPRead(QByteArray::fromStdString(build_message(
+                              MessageKind::Shutdown, Sender{"{00000000-0000-0000-0000-0000000000AB}", "三班", ""})),
+                          QStringLiteral("10.0.0.1"));
+
+    EXPECT_FALSE(w.isRecording);
+    EXPECT_EQ(mic->calls.last(), "stop");
+    EXPECT_TRUE(handled_events);
+    EXPECT_EQ(processes->conversions_running_left, 0);
+    EXPECT_TRUE(logged(w, "shutdown: waiting for the recording's conversion to end"));
+    std::vector<std::string> runs;
+    for (const ProcessCall& c : processes->calls)
+        if (c.op == "run")
+            runs.push_back(c.role == ProgRole::Converter ? "conversion" : c.arg);
+    EXPECT_EQ(runs, std::vector<std::string>({"conversion", shutdown_command_line(this_build)}));
+    ASSERT_EQ(processes->sent_before_run.size(), 2u);
+    EXPECT_EQ(processes->sent_before_run, std::vector<qsizetype>({0, 3}));   // "offline" only at the end
 }

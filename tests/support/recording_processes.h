@@ -31,6 +31,18 @@ public:
         --conversions_left;
         return true;
     }
+    // How many more times conversions_running() answers that one still runs.
+    int conversions_running_left = 0;
+    bool conversions_running() override
+    {
+        if (conversions_running_left <= 0)
+            return false;
+        --conversions_running_left;
+        return true;
+    }
+    // What writer_of() answers: another program recording into the file.
+    std::string writer;
+    std::string writer_of(const std::string&) override { return writer; }
     // Lets the build's own log lines through, as the real implementations do.
     void emit_log(const std::string& line) { log(line); }
 };

@@ -1,7 +1,8 @@
 // Closing leaves nothing running, with the real ffmpeg and ffplay inside the
 // sandbox: an encoder or player closed right after it was started (while it
 // still ignores interrupts), a player that a waiting handler would start
-// after closing, and a recorder that a killed run left behind.
+// after closing, and a recorder that a killed run left behind, which the
+// next run ends as it starts.
 #include "../net/udp_support.h"
 #include "main_window_fixture.h"
 #include "core/messages.h"
@@ -187,11 +188,11 @@ protected:
     pid_t recorder = 0;
 };
 
-TEST_F(LeftRecorder, EndsWhenTheNextRunCloses)
+TEST_F(LeftRecorder, EndsWhenTheNextRunStarts)
 {
-    Tfrmmain& w = shown_window();
-    w.close();
-    EXPECT_FALSE(running(recorder));
+    shown_window();
+    // No click and no closing: the start alone ends it, by its interrupt.
+    EXPECT_TRUE(pump_until([&] { return !running(recorder); }, 5000));
     EXPECT_TRUE(nothing_left());
 }
 
