@@ -79,3 +79,62 @@ inline bool start_installed_program(QProcess& program, const QString& dir,
     program.start(QDir(dir).filePath(QStringLiteral("orvanta")), {});
     return program.waitForStarted() && !wait_for_window(QStringLiteral("ArdenvaTamselQorin")).isEmpty();
 }
+
+// What ffprobe reads of a sound or video file: its format name and length;
+// empty when it cannot read it.
+struct Probe {
+    QString format;
+    double seconds = 0;
+};
+
+inline Probe probe(const QString& file)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-show_entries", "format=format_name,duration", "-of", "default=nw=1", file});
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return {};
+    Probe r;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+        if (line.startsWith("format_name="))
+            r.format = line.mid(12);
+        if (line.startsWith("duration="))
+            r.seconds = line.mid(9).toDouble();
+    }
+    return r;
+}
+
+// The length of a PCM WAV file as its header gives it (0 when it is none).
+inline double wav_seconds(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray h = f.read(44);
+    if (h.size() < 44 || !h.startsWith("RIFF") || h.mid(36, 4) != "data")
+        return 0;
+    const auto u32 = [&h](int at) {
+        return quint32(quint8(h[at])) | quint32(quint8(h[at + 1])) << 8 | quint32(quint8(h[at + 2])) << 16 |
+               quint32(quint8(h[at + 3])) << 24;
+    };
+    const quint32 bytes_per_second = u32(28);
+    return bytes_per_second ? double(u32(40)) / bytes_per_second : 0;
+}
+
+// The live processes named `name` in the sandbox, by id. The sandbox's PID
+// namespace holds only what the test started, whoever started it.
+inline QStringList sandbox_processes(const QString& name)
+{
+    QStringList ids;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile comm("/proc/" + pid + "/comm");
+        QFile stat("/proc/" + pid + "/stat");
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name.toUtf8() ||
+            !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray s = stat.readAll();
+        const qsizetype close = s.lastIndexOf(')');
+        if (close > 0 && close + 2 < s.size() && s[close + 2] != 'Z')
+            ids << pid;
+    }
+    return ids;
+}

@@ -122,23 +122,6 @@ TEST_F(Closing, AStopRightAfterAWatchStartEndsThePlayer)
 
 namespace {
 
-// Every live ffmpeg in the sandbox, whoever started it.
-QStringList sandbox_ffmpegs()
-{
-    QStringList ids;
-    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
-        QFile comm("/proc/" + pid + "/comm");
-        QFile stat("/proc/" + pid + "/stat");
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "ffmpeg" || !stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray s = stat.readAll();
-        const qsizetype close = s.lastIndexOf(')');
-        if (close > 0 && close + 2 < s.size() && s[close + 2] != 'Z')
-            ids << pid;
-    }
-    return ids;
-}
-
 // Runs the real program, which records with ffmpeg (no audio input: its
 // sound server is out of reach) when a teacher says "recorderbegin", then
 // kills it as a crash would. Returns the recorder it left behind.
@@ -156,7 +139,7 @@ pid_t recorder_left_by_a_killed_run(const QString& folder)
     QStringList recorders;
     pump_until([&] {
         send_raw(begin, 9022);
-        recorders = sandbox_ffmpegs();
+        recorders = sandbox_processes("ffmpeg");
         return !recorders.isEmpty();
     }, 10000);
     program.kill();
@@ -164,12 +147,12 @@ pid_t recorder_left_by_a_killed_run(const QString& folder)
     if (recorders.size() != 1)
         return 0;
     pump_for(500);
-    return sandbox_ffmpegs() == recorders ? recorders.front().toInt() : 0;
+    return sandbox_processes("ffmpeg") == recorders ? recorders.front().toInt() : 0;
 }
 
 // Whether that ffmpeg still runs (the sandbox's PID namespace has only the
 // test's own processes).
-bool running(pid_t pid) { return sandbox_ffmpegs().contains(QString::number(pid)); }
+bool running(pid_t pid) { return sandbox_processes("ffmpeg").contains(QString::number(pid)); }
 
 }  // namespace
 
@@ -203,7 +186,7 @@ TEST_F(LeftRecorder, EndsAtTheNextRunsRecordingStart)
     w.mp4folder = f.folder();
     w.mp3recordbegin(w.tempwavfile);
     EXPECT_TRUE(pump_until([&] { return !running(recorder); }, 2000));
-    EXPECT_EQ(sandbox_ffmpegs().size(), 1);   // only this run's own recorder
+    EXPECT_EQ(sandbox_processes("ffmpeg").size(), 1);   // only this run's own recorder
     w.close();
     EXPECT_TRUE(nothing_left());
 }

@@ -17,28 +17,6 @@
 namespace {
 
 
-// format name and duration of a sound file as ffprobe reads it; empty when it cannot.
-struct Probe {
-    QString format;
-    double seconds = 0;
-};
-
-Probe probe(const QString& file)
-{
-    QProcess p;
-    p.start("ffprobe", {"-v", "error", "-show_entries", "format=format_name,duration", "-of", "default=nw=1", file});
-    if (!p.waitForFinished(10000) || p.exitCode() != 0)
-        return {};
-    Probe r;
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
-        if (line.startsWith("format_name="))
-            r.format = line.mid(12);
-        if (line.startsWith("duration="))
-            r.seconds = line.mid(9).toDouble();
-    }
-    return r;
-}
-
 // Waits until ffprobe reads the file as mp3 and its length stops growing.
 Probe wait_for_mp3(const QString& file, int ms)
 {
@@ -53,35 +31,6 @@ Probe wait_for_mp3(const QString& file, int ms)
         pump_for(300);
     }
     return last;
-}
-
-// The length of a PCM WAV file as its header gives it (0 when it is none).
-double wav_seconds(const QString& file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray h = f.read(44);
-    if (h.size() < 44 || !h.startsWith("RIFF") || h.mid(36, 4) != "data")
-        return 0;
-    const auto u32 = [&h](int at) {
-        return quint32(quint8(h[at])) | quint32(quint8(h[at + 1])) << 8 | quint32(quint8(h[at + 2])) << 16 |
-               quint32(quint8(h[at + 3])) << 24;
-    };
-    const quint32 bytes_per_second = u32(28);
-    return bytes_per_second ? double(u32(40)) / bytes_per_second : 0;
-}
-
-// Ids of this sandbox's ffmpeg processes (the sandbox has its own PID namespace).
-QStringList ffmpeg_processes()
-{
-    QStringList ids;
-    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
-        QFile comm("/proc/" + pid + "/comm");
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "ffmpeg")
-            ids << pid;
-    }
-    return ids;
 }
 
 // An input that writes one second of a 440 Hz tone when it is stopped.
@@ -124,7 +73,7 @@ TEST(RecordingSystem, LinuxRecorderOnAlsaPulseLeavesAPlayableMp3)
     ASSERT_TRUE(w.isRecording);
     const QString mp3 = w.tempmp3file.mid(1, w.tempmp3file.size() - 2);
     pump_for(2500);
-    EXPECT_EQ(ffmpeg_processes().size(), 1);
+    EXPECT_EQ(sandbox_processes("ffmpeg").size(), 1);
     w.mp3recordend();
     EXPECT_FALSE(w.isRecording);
 
@@ -133,9 +82,9 @@ TEST(RecordingSystem, LinuxRecorderOnAlsaPulseLeavesAPlayableMp3)
     EXPECT_GT(p.seconds, 1.0);
     QElapsedTimer t;
     t.start();
-    while (!ffmpeg_processes().isEmpty() && t.elapsed() < 5000)
+    while (!sandbox_processes("ffmpeg").isEmpty() && t.elapsed() < 5000)
         pump_for(100);
-    EXPECT_TRUE(ffmpeg_processes().isEmpty()) << "the recorder did not end at the stop";
+    EXPECT_TRUE(sandbox_processes("ffmpeg").isEmpty()) << "the recorder did not end at the stop";
 }
 
 TEST(RecordingSystem, LinuxStopWithAnInputMakesTheCaptureFileIntoAnMp3)
@@ -178,24 +127,24 @@ TEST(RecordingSystem, TheRecorderNeverEndsADemonstrationsEncoder)
     // A stand-in for a demonstration's encoder: an ffmpeg that runs until ended.
     w.RunProg("ffmpeg -nostdin -loglevel quiet -re -f lavfi -i anullsrc -f null /dev/null &:", ProgRole::Encoder);
     pump_for(300);
-    const QStringList encoder = ffmpeg_processes();
+    const QStringList encoder = sandbox_processes("ffmpeg");
     ASSERT_EQ(encoder.size(), 1);
 
     w.mp3recordbegin(w.tempwavfile);   // ends earlier recorders only
     pump_for(1000);
-    EXPECT_EQ(ffmpeg_processes().size(), 2);
+    EXPECT_EQ(sandbox_processes("ffmpeg").size(), 2);
     w.mp3recordend();
     QElapsedTimer t;
     t.start();
-    while (ffmpeg_processes().size() > 1 && t.elapsed() < 5000)
+    while (sandbox_processes("ffmpeg").size() > 1 && t.elapsed() < 5000)
         pump_for(100);
-    EXPECT_EQ(ffmpeg_processes(), encoder);
+    EXPECT_EQ(sandbox_processes("ffmpeg"), encoder);
 
     w.KillProg("ffmpeg", ProgRole::Encoder);
     t.restart();
-    while (!ffmpeg_processes().isEmpty() && t.elapsed() < 5000)
+    while (!sandbox_processes("ffmpeg").isEmpty() && t.elapsed() < 5000)
         pump_for(100);
-    EXPECT_TRUE(ffmpeg_processes().isEmpty());
+    EXPECT_TRUE(sandbox_processes("ffmpeg").isEmpty());
 }
 
 TEST(RecordingSystem, StopThenAnImmediateStartKeepsBothRecordingsWhole)

@@ -1,0 +1,369 @@
+// However a lesson or the program ends, the real program keeps its recording
+// and leaves nothing running: the exit button, a hang-up, a shut-down during
+// a recording or right after its stop, a terminate during a demonstration, a
+// run that was killed, a second run beside the first, and two recordings
+// within one second. Real ffmpeg, ffplay and the sandbox's PulseAudio input.
+#include "../net/udp_support.h"
+#include "core/messages.h"
+#include "sandbox.h"
+#include "system_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTime>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+const std::string teacher_guid = "{0A0B0C0D-0000-4000-8000-00000000BEEF}";
+
+QByteArray teacher_says(MessageKind kind)
+{
+    return QByteArray::fromStdString(build_message(kind, Sender{teacher_guid, "c1", "t1"}));
+}
+
+// A run of the installed program in its own folder, driven through its test
+// control channel and by datagrams from a teacher.
+class ProgramRun {
+public:
+    explicit ProgramRun(const QString& folder, const QString& control = "control")
+        : folder_(folder), control_path_(folder + "/" + control)
+    {
+    }
+    ~ProgramRun() { end(); }
+
+    // Starts the program in the folder (installed there already) and waits
+    // for its window; `extra` variables are added to its environment.
+    bool start(const QList<QPair<QString, QString>>& extra = {})
+    {
+        QList<QPair<QString, QString>> variables = extra;
+        variables.append({"ORVANTA_TEST_CONTROL", control_path_});
+        // As from a desktop's launcher: what it starts holds no pipe of ours.
+        program.setStandardOutputFile(QProcess::nullDevice());
+        program.setStandardErrorFile(QProcess::nullDevice());
+        return start_installed_program(program, folder_, variables);
+    }
+    // Starts it without waiting for anything.
+    void launch()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ORVANTA_TEST_CONTROL", control_path_);
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(folder_);
+        program.setStandardOutputFile(QProcess::nullDevice());
+        program.setStandardErrorFile(QProcess::nullDevice());
+        program.start(folder_ + "/orvanta", {});
+    }
+    // Waits until its control channel answers, as it does once the window is made.
+    bool answers() { return pump_until([&] { return control("ping") == R"({"ok":true,"value":"pong"})"; }, 10000); }
+    // One command of the test control channel; its reply line.
+    QByteArray control(const QByteArray& command)
+    {
+        QLocalSocket s;
+        s.connectToServer(control_path_);
+        if (!s.waitForConnected(1000))
+            return {};
+        s.write(command + "\n");
+        s.flush();
+        QByteArray reply;
+        while (!reply.contains('\n') && s.waitForReadyRead(5000))
+            reply += s.readAll();
+        return reply.trimmed();
+    }
+    bool finished(int ms) { return program.state() == QProcess::NotRunning || program.waitForFinished(ms); }
+    void signal(int sig) { ::kill(pid_t(program.processId()), sig); }
+    // Ends the program (ours, by its id) however the test leaves.
+    void end()
+    {
+        if (program.state() == QProcess::NotRunning)
+            return;
+        program.terminate();
+        if (!program.waitForFinished(10000)) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    }
+
+    QProcess program;
+
+private:
+    QString folder_;
+    QString control_path_;
+};
+
+bool nothing_running() { return sandbox_processes("ffmpeg").isEmpty() && sandbox_processes("ffplay").isEmpty(); }
+
+// Ends whatever a failed test left running in the sandbox.
+struct EndsLeftovers {
+    ~EndsLeftovers()
+    {
+        for (const char* name : {"ffmpeg", "ffplay"})
+            for (const QString& pid : sandbox_processes(name))
+                ::kill(pid.toInt(), SIGKILL);
+    }
+};
+
+class LessonEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_SANDBOX();
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs the sandbox's X server";
+        ASSERT_TRUE(nothing_running()) << "an earlier test left programs running";
+        recordings = dir.filePath("recordings/");
+        ASSERT_TRUE(QDir().mkpath(recordings));
+    }
+    // The program installed in `folder` as a student of class "c1".
+    void install(const QString& folder, const QByteArray& extra_config = "")
+    {
+        const QByteArray config =
+            R"({"classname":"c1","myname":"s1","mp4folder":")" + recordings.toUtf8() + "\"" + extra_config + "}";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(install_program(QDir(folder), config));
+    }
+    // A conversion that takes three seconds before it starts: long enough to
+    // see whether anything waits for it or cuts it short.
+    QString slow_conversions_path()
+    {
+        const QString bin = dir.filePath("slow-bin");
+        QDir().mkpath(bin);
+        QFile script(bin + "/ffmpeg");
+        script.open(QIODevice::WriteOnly);
+        script.write("#!/bin/sh\n[ \"$1\" = -i ] && sleep 3\nexec /usr/bin/ffmpeg \"$@\"\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        return bin + ":" + qEnvironmentVariable("PATH");
+    }
+    QStringList mp3s() const { return QDir(recordings).entryList({"*.mp3"}, QDir::Files, QDir::Name); }
+    // Waits until the program records into its capture file in `folder`.
+    static bool records_into(const QString& folder, qint64 bytes = 100000)
+    {
+        return pump_until([&] { return QFileInfo(folder + "/recordfile.wav").size() > bytes; }, 10000);
+    }
+
+    EndsLeftovers leftovers;
+    QTemporaryDir dir;
+    QString recordings;
+};
+
+}  // namespace
+
+// Every way a recording's lesson ends makes its mp3, whole; a shut-down runs
+// only once the conversion has ended.
+TEST_F(LessonEnd, EveryWayOfEndingARecordingKeepsItsMp3)
+{
+    struct Ending {
+        const char* name;
+        std::function<void(ProgramRun&)> end;
+        bool shuts_down;
+    };
+    const Ending endings[] = {
+        {"the exit button", [](ProgramRun& r) { r.control("click cmdexit"); }, false},
+        {"a hang-up", [](ProgramRun& r) { r.signal(SIGHUP); }, false},
+        {"a shut-down during the recording", [](ProgramRun&) { send_raw(teacher_says(MessageKind::Shutdown), 9022); },
+         true},
+        {"its stop and at once a shut-down",
+         [](ProgramRun&) {
+             send_raw(teacher_says(MessageKind::RecorderEnd), 9022);
+             send_raw(teacher_says(MessageKind::Shutdown), 9022);
+         },
+         true},
+    };
+    int n = 0;
+    // Each ending on a machine of its own, with a recordings folder of its own.
+    const auto check = [&](const Ending& e) {
+        const QString folder = dir.filePath("machine" + QString::number(++n));
+        const QString shutdown_log = folder + "/shutdown.log";
+        recordings = folder + "/recordings/";
+        ASSERT_TRUE(QDir().mkpath(recordings));
+        install(folder);
+        ProgramRun run(folder);
+        ASSERT_TRUE(run.start({{"PATH", slow_conversions_path()}, {"ORVANTA_SHUTDOWN_LOG", shutdown_log}}));
+        send_raw(teacher_says(MessageKind::RecorderBegin), 9022);
+        ASSERT_TRUE(records_into(folder));
+        QElapsedTimer recorded;
+        recorded.start();
+        pump_for(2000);
+
+        e.end(run);
+        const double seconds = recorded.elapsed() / 1000.0;
+        if (e.shuts_down) {
+            ASSERT_TRUE(pump_until([&] { return QFileInfo(shutdown_log).size() > 0; }, 20000))
+                << "no shut-down was run";
+            // At the moment of the shut-down the mp3 is already whole.
+            ASSERT_EQ(mp3s().size(), 1) << "the shut-down came before the conversion ended";
+        } else {
+            ASSERT_TRUE(run.finished(10000)) << "the program did not end";
+            // The conversion goes on after the program has ended, to its end.
+            ASSERT_TRUE(pump_until([&] { return sandbox_processes("ffmpeg").isEmpty(); }, 20000));
+            ASSERT_EQ(mp3s().size(), 1);
+        }
+        // The capture was finished (its header holds its length), and the mp3 holds all of it.
+        const double captured = wav_seconds(folder + "/recordfile.wav");
+        EXPECT_GE(captured, seconds);
+        const Probe p = probe(recordings + mp3s().front());
+        EXPECT_EQ(p.format, "mp3");
+        EXPECT_NEAR(p.seconds, captured, 0.1);
+    };
+    for (const Ending& e : endings) {
+        SCOPED_TRACE(e.name);
+        check(e);
+    }
+}
+
+TEST_F(LessonEnd, TerminatedDuringARecordedDemonstrationItsMp4IsWholeAndNothingRunsOn)
+{
+    const QString folder = dir.filePath("teacher");
+    install(folder, R"(,"idrecordmp4":true)");
+    ProgramRun run(folder);
+    ASSERT_TRUE(run.start());
+    ASSERT_EQ(run.control("click cmdencoder"), R"({"ok":true,"value":true})");
+    QStringList mp4s;
+    ASSERT_TRUE(pump_until([&] {
+        mp4s = QDir(recordings).entryList({"*.mp4"});
+        return mp4s.size() == 1 && sandbox_processes("ffmpeg").size() == 1;
+    }, 15000)) << "no demonstration was recorded";
+    pump_for(3000);
+
+    run.signal(SIGTERM);
+
+    ASSERT_TRUE(run.finished(10000));
+    EXPECT_EQ(run.program.exitCode(), 0);
+    EXPECT_TRUE(nothing_running());
+    const Probe p = probe(recordings + mp4s.front());
+    EXPECT_TRUE(p.format.contains("mp4")) << p.format.toStdString();
+    EXPECT_GT(p.seconds, 0.5);
+}
+
+TEST_F(LessonEnd, AKilledRunsEncoderIsEndedByTheNextStart)
+{
+    const QString folder = dir.filePath("teacher");
+    install(folder);
+    QStringList encoder;
+    {
+        ProgramRun killed(folder);
+        ASSERT_TRUE(killed.start());
+        ASSERT_EQ(killed.control("click cmdencoder"), R"({"ok":true,"value":true})");
+        ASSERT_TRUE(pump_until([&] { return (encoder = sandbox_processes("ffmpeg")).size() == 1; }, 10000));
+        killed.program.kill();
+        ASSERT_TRUE(killed.finished(5000));
+    }
+    pump_for(500);
+    ASSERT_EQ(sandbox_processes("ffmpeg"), encoder) << "the encoder did not outlive its run";
+
+    ProgramRun next(folder);
+    ASSERT_TRUE(next.start());
+    // Nothing clicked: the start alone ends it.
+    EXPECT_TRUE(pump_until([] { return sandbox_processes("ffmpeg").isEmpty(); }, 5000));
+    EXPECT_EQ(next.program.state(), QProcess::Running);
+}
+
+namespace {
+
+// The second run finds the control port taken and says so in a message box
+// before its window shows; answered with the keyboard, as a user would.
+bool dismiss_port_message()
+{
+    QString box;
+    pump_until([&] {
+        // The box is the small window of the program's title.
+        for (const QString& id : shell("xdotool search --onlyvisible --name 'ArdenvaTamselQorin' 2>/dev/null").split('\n')) {
+            const QRegularExpressionMatch size =
+                QRegularExpression(R"(Geometry: (\d+)x(\d+))").match(shell("xdotool getwindowgeometry " + id));
+            if (size.hasMatch() && size.captured(1).toInt() < 500 && size.captured(2).toInt() < 300)
+                box = id;
+        }
+        return !box.isEmpty();
+    }, 10000);
+    if (box.isEmpty())
+        return false;
+    shell("xdotool windowfocus " + box + " key Return");
+    return true;
+}
+
+}  // namespace
+
+TEST_F(LessonEnd, ASecondRunLeavesTheFirstRunsPlayerAndRecordingAlone)
+{
+    const QString folder = dir.filePath("student");
+    install(folder);
+    ProgramRun first(folder);
+    ASSERT_TRUE(first.start());
+    send_raw(teacher_says(MessageKind::On), 9022);
+    QStringList player;
+    ASSERT_TRUE(pump_until([&] { return (player = sandbox_processes("ffplay")).size() == 1; }, 10000));
+    send_raw(teacher_says(MessageKind::RecorderBegin), 9022);
+    ASSERT_TRUE(records_into(folder));
+    QElapsedTimer recorded;
+    recorded.start();
+
+    // The same user starts it again from the same folder, tries to record
+    // there, and closes it.
+    ProgramRun second(folder, "control2");
+    second.launch();
+    ASSERT_TRUE(dismiss_port_message()) << "the second run showed no message";
+    ASSERT_TRUE(second.answers());
+    second.control("click cmdrecord");
+    pump_for(1000);
+    EXPECT_TRUE(second.control("log").contains("no recording: recordfile.wav is being recorded into by process"));
+    second.control("click cmdexit");
+    ASSERT_TRUE(second.finished(10000));
+    pump_for(500);
+
+    EXPECT_EQ(sandbox_processes("ffplay"), player) << "the second run ended the first run's player";
+    pump_for(1000);
+    send_raw(teacher_says(MessageKind::RecorderEnd), 9022);
+    const double seconds = recorded.elapsed() / 1000.0;
+    ASSERT_TRUE(pump_until([&] { return mp3s().size() == 1 && sandbox_processes("ffmpeg").isEmpty(); }, 15000));
+    const Probe p = probe(recordings + mp3s().front());
+    EXPECT_EQ(p.format, "mp3");
+    EXPECT_GE(p.seconds, seconds) << "the first run's recording was cut or replaced";
+    first.control("click cmdexit");
+    EXPECT_TRUE(first.finished(10000));
+}
+
+TEST_F(LessonEnd, TwoRecordingsWithinOneSecondAreBothKept)
+{
+    const QString folder = dir.filePath("student");
+    install(folder);
+    ProgramRun run(folder);
+    ASSERT_TRUE(run.start());
+    const QByteArray idle = run.control("get cmdrecord text");
+    // Both start and stop within one second, so that they share their stamp.
+    pump_until([] { return QTime::currentTime().msec() < 50; }, 2000);
+    for (int i = 0; i < 2; ++i) {
+        send_raw(teacher_says(MessageKind::RecorderBegin), 9022);
+        ASSERT_TRUE(pump_until([&] { return run.control("get cmdrecord text") != idle; }, 5000));
+        pump_for(100);
+        send_raw(teacher_says(MessageKind::RecorderEnd), 9022);
+        ASSERT_TRUE(pump_until([&] { return run.control("get cmdrecord text") == idle; }, 5000));
+    }
+    QStringList made;
+    ASSERT_TRUE(pump_until([&] { return (made = mp3s()).size() == 2 && sandbox_processes("ffmpeg").isEmpty(); },
+                           15000))
+        << made.join(' ').toStdString();
+    // The first keeps the time stamp's name; the second, of the same second,
+    // has the counter.
+    const QRegularExpression stamp(R"(^(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)(_2)?\.mp3$)");
+    const auto first = stamp.match(made[0]), second = stamp.match(made[1]);
+    ASSERT_TRUE(first.hasMatch() && second.hasMatch()) << made.join(' ').toStdString();
+    EXPECT_TRUE(first.captured(2).isEmpty());
+    if (first.captured(1) == second.captured(1))
+        EXPECT_EQ(second.captured(2), "_2");
+    for (const QString& mp3 : made) {
+        const Probe p = probe(recordings + mp3);
+        EXPECT_EQ(p.format, "mp3") << mp3.toStdString();
+        EXPECT_GT(p.seconds, 0.1) << mp3.toStdString();
+    }
+    run.control("click cmdexit");
+    EXPECT_TRUE(run.finished(10000));
+}
