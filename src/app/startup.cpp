@@ -3,6 +3,7 @@
 #include "core/captions.h"
 #include "core/config.h"
 #include "core/error_line.h"
+#include "core/time_stamp.h"
 #include "media/recording.h"
 #include "platform/guid.h"
 
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cmath>
+#include <ctime>
 
 namespace {
 // How often a stop under way looks at its programs, and how long closing
@@ -138,6 +140,7 @@ void Tfrmmain::close_at_exit()
     if (closed_)
         return;
     closed_ = true;
+    exiting_ = true;
     FormClose(this);
 }
 
@@ -180,7 +183,25 @@ QString Tfrmmain::date_time_text() const
     return locale.toString(now.date(), QLocale::ShortFormat) + " " + locale.toString(now.time(), time_format.trimmed());
 }
 
-QString Tfrmmain::file_time_stamp() const { return context.now().toString("yyyy-MM-dd_HH-mm-ss"); }
+QString Tfrmmain::file_time_stamp() const
+{
+    // Built from the fields, not by the locale's formatting: a recording
+    // ended as the program ends without its event loop (a lost display) is
+    // named after the GUI framework's own state is gone.
+    DateFields when;
+    const QDateTime now = context.now();
+    if (now.isValid()) {
+        when = {now.date().year(), now.date().month(), now.date().day(),
+                now.time().hour(), now.time().minute(), now.time().second()};
+    } else {
+        const std::time_t t = std::time(nullptr);
+        const std::tm* local = std::localtime(&t);
+        if (local)
+            when = {local->tm_year + 1900, local->tm_mon + 1, local->tm_mday,
+                    local->tm_hour, local->tm_min, local->tm_sec};
+    }
+    return QString::fromStdString(recording_time_stamp(when));
+}
 
 void Tfrmmain::showEvent(QShowEvent* e)
 {

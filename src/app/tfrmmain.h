@@ -174,6 +174,8 @@ public:
     // Closing when the program ends without its window closing (the display
     // connection was lost): every step of closing that needs no events.
     void close_at_exit();
+    // True while close_at_exit runs.
+    bool exiting() const { return exiting_; }
 
     // ---- seat table and presence (app/presence.cpp) --------------------------
     void online(QObject* Sender);
@@ -277,6 +279,7 @@ private:
     void bind_events();         // ui/mainwindow_ui.cpp
     bool shown_once_ = false;
     bool closed_ = false;
+    bool exiting_ = false;
     QTimer* stop_watch_ = nullptr;
 };
 

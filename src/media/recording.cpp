@@ -119,6 +119,17 @@ public:
 
     bool capturing() const override { return source_ && source_->state() != QAudio::StoppedState; }
 
+    void stop_at_exit() override
+    {
+        // The sound system's own state ends before the program's last steps
+        // run: the input is left as it is (the process ends with it), and
+        // the file gets what was captured and its header.
+        (void)source_.release();
+        (void)sink_.release();
+        if (!writer_.close())
+            throw std::runtime_error(writer_.error());
+    }
+
 private:
     QAudioDevice device_;
     QString file_;
@@ -388,7 +399,10 @@ void record_end_now(Tfrmmain& f, Build build)
     const std::unique_ptr<RecordingState> capture = std::move(f.FMicrophone);
     if (capture) {
         try {
-            capture->stop();
+            if (f.exiting())
+                capture->stop_at_exit();
+            else
+                capture->stop();
             const QString name = take_recording_name(f, f.mp4folder + stamp + QStringLiteral(".mp3"));
             run_conversion(f, build, name);
             f.log(QStringLiteral("录音结束，生成文件：") + name);

@@ -20,6 +20,9 @@ struct RecordingState {
     virtual void stop() = 0;
     // True from a successful record() until stop() (or until the device gives up).
     virtual bool capturing() const = 0;
+    // Completes the file as the program ends without its event loop, when the
+    // platform's sound system may already be gone; throws std::runtime_error.
+    virtual void stop_at_exit() { stop(); }
 };
 
 // The platform's default audio input, or nothing when it offers none.

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,10 +27,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The whole file; empty when it cannot be read (a process under /proc that
+// ends or executes meanwhile).
 std::string read_file(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::string content;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        content.append(buffer, size_t(n));
+    ::close(fd);
+    return n < 0 ? std::string() : content;
 }
 
 // The live process whose command line holds `marker` (0 when there is none).
@@ -112,12 +123,14 @@ protected:
     }
     void TearDown() override
     {
-        // A test that failed half-way leaves nothing running for the next.
-        for (pid_t pid : linux_processes::run_processes())
-            ::kill(pid, SIGKILL);
-        for (pid_t pid : started)
+        // A test that failed half-way leaves nothing running for the next,
+        // not even a process still dying of its kill.
+        std::vector<pid_t> ending = linux_processes::run_processes();
+        ending.insert(ending.end(), started.begin(), started.end());
+        for (pid_t pid : ending)
             if (pid > 0)
                 ::kill(pid, SIGKILL);
+        eventually([&] { return std::none_of(ending.begin(), ending.end(), [](pid_t pid) { return pid > 0 && alive(pid); }); });
         for (pid_t pid : children)
             ::waitpid(pid, nullptr, 0);
         std::error_code ec;
@@ -373,6 +386,13 @@ TEST_F(LinuxProcesses, WhatAnotherLiveRunStartedIsNeverReachedWhatAnEndedRunLeft
     const pid_t own_player = track(wait_for_marker("120.16"));
     for (pid_t pid : {live_encoder, live_player, left_encoder, left_player, own_player})
         ASSERT_GT(pid, 0);
+    // Each has become its program, with its run's marks (before, it is this
+    // run's shell).
+    for (pid_t pid : {live_encoder, live_player, left_encoder, left_player})
+        ASSERT_TRUE(eventually([&] {
+            const std::string comm = read_file("/proc/" + std::to_string(pid) + "/comm");
+            return comm == "ffmpeg\n" || comm == "ffplay\n";
+        })) << pid;
 
     // A new run's start ends what the ended run left, and nothing of its own.
     control->end_leftovers();

@@ -24,12 +24,28 @@ namespace linux_processes {
 
 namespace {
 
+// The whole file; empty when it cannot be read. Files under /proc of a
+// process that ends or executes meanwhile fail to read: that is no error here.
 std::string read_file(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string content;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n < 0)
+                content.clear();
+            break;
+        }
+        content.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    return content;
 }
 
 // Real user id of a process, from the "Uid:" line of its status; -1 when unknown.
@@ -107,17 +123,20 @@ std::string environment_value(const std::string& environ_bytes, const std::strin
 }
 
 // A process's environment. While a process executes a new program, its name
-// is already the new one but its environment and command line read empty
-// for a moment (tens of microseconds, longer under load): that moment is
-// waited out, so a program in the middle of its start is never taken for
-// somebody else's.
-std::string environment_of(const std::string& dir)
+// is already the new one but its environment reads empty or fails for a
+// moment (tens of microseconds, longer under load), even when its command
+// line already reads: that moment is waited out, so a program in the middle
+// of its start is never taken for somebody else's. (A program really started
+// with no environment at all costs the wait; none of the names looked for
+// is started so.) Only a process that may be one of ours in its start is
+// waited for: `may_be_starting`.
+std::string environment_of(const std::string& dir, bool may_be_starting)
 {
     constexpr auto bound = std::chrono::milliseconds(500);
     const auto asked = std::chrono::steady_clock::now();
     for (;;) {
         std::string env = read_file(dir + "/environ");
-        if (!env.empty() || !read_file(dir + "/cmdline").empty())
+        if (!env.empty() || !may_be_starting)
             return env;
         const Stat s = stat_of(dir);
         if (s.state == '?' || s.state == 'Z' || s.state == 'X' || is_kernel_thread(s) ||
@@ -157,8 +176,10 @@ struct OwnProcess {
 };
 
 // Our live processes of `role` (every role for `role` Any with `with_conversions`):
-// this user's, carrying the mark of a run that `runs` takes.
-std::vector<OwnProcess> scan(ProgRole role, Runs runs, bool with_conversions = false)
+// this user's, carrying the mark of a run that `runs` takes. `wanted` is the
+// program name looked for (empty: any); a process of that name or a shell
+// that may be about to become it is never passed by in the middle of its start.
+std::vector<OwnProcess> scan(ProgRole role, Runs runs, const std::string& wanted, bool with_conversions = false)
 {
     std::vector<OwnProcess> found;
     const long uid = static_cast<long>(::getuid());
@@ -177,7 +198,8 @@ std::vector<OwnProcess> scan(ProgRole role, Runs runs, bool with_conversions = f
         const std::string dir = std::string("/proc/") + entry->d_name;
         if (real_uid_of(dir) != uid)
             continue;
-        const std::string env = environment_of(dir);
+        const std::string comm = comm_of(dir);
+        const std::string env = environment_of(dir, wanted.empty() || comm == wanted || is_launcher(comm));
         const std::string role_mark = environment_value(env, role_variable);
         if (!(with_conversions && !role_mark.empty()) && !role_matches(role_mark, role))
             continue;
@@ -364,7 +386,7 @@ std::vector<pid_t> own_processes(const std::string& name, ProgRole role, Runs ru
 {
     std::vector<pid_t> found;
     const std::string wanted = kernel_name(name);
-    for (const OwnProcess& p : scan(role, runs))
+    for (const OwnProcess& p : scan(role, runs, wanted))
         if (p.comm == wanted)
             found.push_back(p.pid);
     std::sort(found.begin(), found.end());
@@ -374,7 +396,7 @@ std::vector<pid_t> own_processes(const std::string& name, ProgRole role, Runs ru
 std::vector<pid_t> starting_processes(ProgRole role, Runs runs)
 {
     std::vector<pid_t> found;
-    for (const OwnProcess& p : scan(role, runs))
+    for (const OwnProcess& p : scan(role, runs, "sh"))   // shells are looked at closely anyway
         if (is_launcher(p.comm))
             found.push_back(p.pid);
     return found;
@@ -384,7 +406,7 @@ std::vector<pid_t> run_processes()
 {
     std::vector<pid_t> found;
     const std::string own = owner_mark();
-    for (const OwnProcess& p : scan(ProgRole::Any, Runs::All, true))
+    for (const OwnProcess& p : scan(ProgRole::Any, Runs::All, "", true))
         if (environment_value(read_file("/proc/" + std::to_string(p.pid) + "/environ"), owner_variable) == own)
             found.push_back(p.pid);
     return found;
@@ -430,7 +452,7 @@ bool conversion_needs(const std::string& file)
     // A conversion that has the file open reads it to its end, even once the
     // name is deleted and a new file takes it; one still starting has not
     // opened it yet. Any run's conversion counts.
-    for (const OwnProcess& p : scan(ProgRole::Converter, Runs::All)) {
+    for (const OwnProcess& p : scan(ProgRole::Converter, Runs::All, "ffmpeg")) {
         if (is_launcher(p.comm))
             return true;
         if (p.comm == "ffmpeg" && !holds_open(p.pid, file))
@@ -466,7 +488,7 @@ void StopWatch::stop(const std::string& name, ProgRole role, Clock::time_point n
     // One look at the list: a program caught between its shell and itself
     // shows as one or the other, never as neither.
     const std::string wanted = kernel_name(name);
-    for (const OwnProcess& p : scan(role, runs))
+    for (const OwnProcess& p : scan(role, runs, wanted))
         if (p.comm == wanted || is_launcher(p.comm))
             watched_.try_emplace({p.pid, wanted}, Watched{now});
 }
