@@ -7,4 +7,24 @@
 set -euo pipefail
 root=$1 build=$2
 export CLASSROOM_STRICT=${CLASSROOM_STRICT:-1}
-ORVANTA_BUILD_DIR=$build exec "$root/scripts/classroom" test -n 2
+export ORVANTA_BUILD_DIR=$build
+
+# First the guard that keeps the real shutdown out of reach: a machine whose
+# stand-in is not over the system's shutdown, whose stand-in is gone, or
+# whose /run is the system's, refuses to start, and the classroom with it.
+for away in student1 student2:stand-in other:run; do
+  machine=${away%%:*}
+  if out=$(CLASSROOM_TAKE_AWAY=$away "$root/scripts/classroom" up 2>&1); then
+    "$root/scripts/classroom" down
+    echo "FAIL the classroom started with CLASSROOM_TAKE_AWAY=$away"
+    exit 1
+  fi
+  reason=$(grep "^classroom: $machine does not start: " <<<"$out") || {
+    echo "FAIL with CLASSROOM_TAKE_AWAY=$away, $machine did not refuse to start:"
+    echo "$out"
+    exit 1
+  }
+  echo "PASS guard: CLASSROOM_TAKE_AWAY=$away: ${reason#classroom: }"
+done
+
+exec "$root/scripts/classroom" test -n 2
