@@ -311,8 +311,13 @@ def q(text):
 
 
 def load_hosts(run):
-    with open(os.path.join(run, "hosts.json"), encoding="utf-8") as f:
-        return [Host(run, plan) for plan in json.load(f)]
+    path = os.path.join(run, "hosts.json")
+    try:
+        with open(path, encoding="utf-8") as f:
+            return [Host(run, plan) for plan in json.load(f)]
+    except FileNotFoundError:
+        raise SystemExit("classroom: no %s: the classroom has not written its run folder (yet), "
+                         "or it cannot be seen from here" % path) from None
 
 
 def wire(run, since=0.0):

@@ -19,9 +19,13 @@ STUB
 
 # private_tmp DIR...: mounts a fresh tmpfs on /tmp (inside a private mount
 # namespace). Each DIR that lies below /tmp stays reachable: its top folder
-# is bound back from the original /tmp, kept under /mnt.
+# is bound back from the original /tmp, kept under /mnt. A DIR is taken where
+# it really lies (relative to the current folder, symlinks resolved), so a
+# link elsewhere that leads below /tmp keeps its folder too.
 private_tmp() {
-  local keep top
+  local keep top dirs=()
+  for keep in "$@"; do dirs+=("$(readlink -m -- "$keep")"); done
+  set -- "${dirs[@]}"
   mkdir -p /mnt
   mount --bind /tmp /mnt
   mount -t tmpfs -o mode=1777 tmpfs /tmp

@@ -27,4 +27,24 @@ for away in student1 student2:stand-in other:run; do
   echo "PASS guard: CLASSROOM_TAKE_AWAY=$away: ${reason#classroom: }"
 done
 
+# A build folder below /tmp, named relative to the current folder: up,
+# hosts, exec and ctl of the running classroom all find its machines.
+tmpbuild=$(mktemp -d /tmp/orvanta-classroom.XXXXXX)
+cp -r "$build/bin" "$tmpbuild/bin"
+rc=0
+out=$(
+  cd /tmp
+  export ORVANTA_BUILD_DIR=${tmpbuild#/tmp/}
+  { "$root/scripts/classroom" up && "$root/scripts/classroom" hosts &&
+    "$root/scripts/classroom" exec student1 'echo exec-ok' && "$root/scripts/classroom" ctl teacher ping; } 2>&1
+) || rc=$?
+ORVANTA_BUILD_DIR=$tmpbuild "$root/scripts/classroom" down >/dev/null 2>&1 || true
+rm -rf "$tmpbuild"
+if ((rc)) || ! grep -q '^exec-ok$' <<<"$out" || ! grep -q '"pong"' <<<"$out"; then
+  echo "FAIL a classroom from a build folder below /tmp, named relative to the current folder:"
+  echo "$out"
+  exit 1
+fi
+echo "PASS a classroom from a build folder below /tmp: up, hosts, exec and ctl reach its machines"
+
 exec "$root/scripts/classroom" test -n 2
