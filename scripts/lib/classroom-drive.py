@@ -219,10 +219,13 @@ class EndToEnd(Classroom):
                   "%s: its desktop colour is not on its own display" % h.name)
             stub = h.sh("command -v shutdown").strip()
             check(stub == "/tmp/stubs/shutdown", "%s: shutdown resolves to %s" % (h.name, stub))
+            rc, why = h.exec("source %s; check_shutdown_stand_in /tmp/stubs/shutdown"
+                             % C.q(os.path.join(C.LIB, "stage-host.sh")))
+            check(rc == 0, "%s: %s" % (h.name, why.strip()))
         rc, out = self.students[0].exec("ffmpeg -nostdin -hide_banner -f alsa -i pulse -t 0.2 -f null - 2>&1")
         check(rc == 0, "the silent ALSA device pulse does not work: " + out[-300:])
-        say("each machine: own display with its own desktop colour, shutdown stand-in first in PATH; "
-            "ALSA pulse is a silent device")
+        say("each machine: own display with its own desktop colour, shutdown stand-in first in PATH and over "
+            "the system's own, /run a tmpfs of its own; ALSA pulse is a silent device")
 
     def stream_path(self):
         """The screen stream between two machines, with ffmpeg and ffplay started

@@ -2,10 +2,18 @@
 # namespace. The bridge side hands it the link "eth0"; it takes its address
 # and a default route on that link (so broadcasts and the multicast stream
 # stay on the bridge), a private /tmp, its own X server on display :0 with its
-# desktop colour (kept when clients leave: -noreset), a silent ALSA "pulse", a `shutdown` stand-in first in PATH,
-# and then serves the commands that the classroom sends to it.
+# desktop colour (kept when clients leave: -noreset), a silent ALSA "pulse",
+# a `shutdown` stand-in (first in PATH and mounted over the system's own, with
+# a tmpfs over /run), and then serves the commands that the classroom sends
+# to it. A machine whose stand-in is not in place ends before anything runs
+# on it, saying why.
 #
 #   classroom-host.sh RUN NAME ADDRESS
+#
+# CLASSROOM_TAKE_AWAY exists only to see that check hold: right before the
+# check it takes away, on machine NAME, the stand-in from over the system's
+# shutdown (NAME; it stays first in PATH), the stand-in itself
+# (NAME:stand-in) or the tmpfs over /run (NAME:run).
 # shellcheck shell=bash
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -35,6 +43,16 @@ cat >/tmp/stubs/shutdown <<'STUB'
 echo "shutdown $* $(date +%s.%N)" >>"${ORVANTA_SHUTDOWN_LOG:-/tmp/shutdown.log}"
 STUB
 chmod +x /tmp/stubs/shutdown
+put_shutdown_stand_in /tmp/stubs/shutdown || true
+case "${CLASSROOM_TAKE_AWAY:-}" in
+  "$name") system_shutdown_files | while read -r f; do umount "$f" || true; done ;;
+  "$name:stand-in") rm -f /tmp/stubs/shutdown ;;
+  "$name:run") umount /run || true ;;
+esac
+if ! why=$(check_shutdown_stand_in /tmp/stubs/shutdown); then
+  echo "classroom: $name does not start: $why" >&2
+  exit 1
+fi
 
 export HOME=/tmp/home
 export PATH="/tmp/stubs:$PATH"

@@ -24,10 +24,12 @@ $python "$here/classroom.py" prepare "$run" "$build" "$students"
 
 i=0
 own_net=$(readlink /proc/self/ns/net)
+declare -A host_pid
 while read -r name address; do
   unshare --net --mount --pid --fork --mount-proc --propagation private \
     bash "$here/classroom-host.sh" "$run" "$name" "$address" &
   pid=$!
+  host_pid[$name]=$pid
   # The link may only be handed over once the machine has its own network.
   for _ in $(seq 400); do
     [ "$(readlink "/proc/$pid/ns/net" 2>/dev/null)" != "$own_net" ] && break
@@ -39,8 +41,14 @@ while read -r name address; do
   i=$((i + 1))
 done <"$run/hosts.txt"
 
+# A machine that ends before it is ready has said why (its stand-in check,
+# say); the classroom does not start without it.
 while read -r name address; do
-  for _ in $(seq 600); do [ -e "$run/hosts/$name/ready" ] && break; sleep 0.05; done
+  for _ in $(seq 600); do
+    [ -e "$run/hosts/$name/ready" ] && break
+    kill -0 "${host_pid[$name]}" 2>/dev/null || break
+    sleep 0.05
+  done
   [ -e "$run/hosts/$name/ready" ] || { echo "classroom: $name did not come up" >&2; exit 1; }
 done <"$run/hosts.txt"
 

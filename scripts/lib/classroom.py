@@ -24,6 +24,7 @@ import sys
 import time
 import zlib
 
+LIB = os.path.dirname(os.path.abspath(__file__))
 SUBNET = "10.77.0"
 BRIDGE_ADDRESS = SUBNET + ".1"
 CONTROL_PORT = 9022
@@ -199,11 +200,18 @@ class Host:
 
     def start_program(self):
         """Starts this machine's orvanta from its working folder, with the test
-        control channel on."""
+        control channel on, once its shutdown stand-in is seen in place."""
         sock = os.path.join(self.dir, "control.sock")
         self.close_control()
-        self.sh("cd %s\nrm -f %s\nORVANTA_TEST_CONTROL=%s nohup ./orvanta >>%s/orvanta.log 2>&1 </dev/null &\n"
-                "echo $! > %s/orvanta.pid\n" % (q(self.work), q(sock), q(sock), q(self.dir), q(self.dir)))
+        rc, out = self.exec("source %s\nwhy=$(check_shutdown_stand_in /tmp/stubs/shutdown) || { echo \"$why\"; exit 3; }\n"
+                            "cd %s\nrm -f %s\nORVANTA_TEST_CONTROL=%s nohup ./orvanta >>%s/orvanta.log 2>&1 </dev/null &\n"
+                            "echo $! > %s/orvanta.pid\n"
+                            % (q(os.path.join(LIB, "stage-host.sh")), q(self.work), q(sock), q(sock),
+                               q(self.dir), q(self.dir)))
+        if rc == 3:
+            raise SystemExit("classroom: orvanta does not start on %s: %s" % (self.name, out.strip()))
+        if rc != 0:
+            raise RuntimeError("%s: starting orvanta failed (%d): %s" % (self.name, rc, out))
 
     def program_pid(self):
         """The program's id inside the machine, or None when it has ended."""
@@ -303,8 +311,13 @@ def q(text):
 
 
 def load_hosts(run):
-    with open(os.path.join(run, "hosts.json"), encoding="utf-8") as f:
-        return [Host(run, plan) for plan in json.load(f)]
+    path = os.path.join(run, "hosts.json")
+    try:
+        with open(path, encoding="utf-8") as f:
+            return [Host(run, plan) for plan in json.load(f)]
+    except FileNotFoundError:
+        raise SystemExit("classroom: no %s: the classroom has not written its run folder (yet), "
+                         "or it cannot be seen from here" % path) from None
 
 
 def wire(run, since=0.0):

@@ -2,6 +2,7 @@
 // A ProcessControl that runs nothing and records every call, for tests.
 #include "platform/process.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,36 @@ struct ProcessCall {
     ProgRole role = ProgRole::Any;
     bool operator==(const ProcessCall&) const = default;
 };
+
+// How GoogleTest shows roles and calls when a comparison fails (it finds
+// these beside their types): as text, not as the bytes of the objects.
+inline const char* prog_role_name(ProgRole role)
+{
+    switch (role) {
+    case ProgRole::Any: return "Any";
+    case ProgRole::Encoder: return "Encoder";
+    case ProgRole::Player: return "Player";
+    case ProgRole::Recorder: return "Recorder";
+    case ProgRole::Converter: return "Converter";
+    case ProgRole::Other: return "Other";
+    }
+    return nullptr;
+}
+
+inline void PrintTo(ProgRole role, std::ostream* os)
+{
+    if (const char* name = prog_role_name(role))
+        *os << "ProgRole::" << name;
+    else
+        *os << "ProgRole(" << static_cast<int>(role) << ")";
+}
+
+inline void PrintTo(const ProcessCall& call, std::ostream* os)
+{
+    *os << call.op << "(\"" << call.arg << "\", ";
+    PrintTo(call.role, os);
+    *os << ")";
+}
 
 class RecordingProcesses : public ProcessControl {
 public:
