@@ -53,9 +53,11 @@ public:
         return start_installed_program(program, folder_, variables);
     }
     // Starts it without waiting for anything.
-    void launch()
+    void launch(const QList<QPair<QString, QString>>& extra = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : extra)
+            env.insert(name, value);
         env.insert("ORVANTA_TEST_CONTROL", control_path_);
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(folder_);
@@ -366,4 +368,44 @@ TEST_F(LessonEnd, TwoRecordingsWithinOneSecondAreBothKept)
     }
     run.control("click cmdexit");
     EXPECT_TRUE(run.finished(10000));
+}
+
+TEST_F(LessonEnd, ALostDisplayStillEndsTheRecordingAndMakesItsMp3)
+{
+    // A display of this test's own, so that only this program loses it.
+    QProcess xserver;
+    xserver.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(xserver.waitForStarted());
+    ASSERT_TRUE(pump_until([&] { return xserver.canReadLine(); }, 10000)) << "Xvfb gave no display";
+    const QString display = ":" + QString::fromUtf8(xserver.readLine()).trimmed();
+    struct EndsXserver {
+        QProcess& p;
+        ~EndsXserver()
+        {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+    } ends_xserver{xserver};
+
+    const QString folder = dir.filePath("student");
+    install(folder);
+    ProgramRun run(folder);
+    run.launch({{"DISPLAY", display}});
+    ASSERT_TRUE(run.answers());
+    send_raw(teacher_says(MessageKind::RecorderBegin), 9022);
+    ASSERT_TRUE(records_into(folder));
+    pump_for(1500);
+
+    xserver.terminate();
+    ASSERT_TRUE(xserver.waitForFinished(5000));
+
+    ASSERT_TRUE(run.finished(10000)) << "the program outlived its display";
+    EXPECT_EQ(run.program.exitCode(), 1);   // the GUI framework's own way out
+    ASSERT_TRUE(pump_until([&] { return mp3s().size() == 1 && sandbox_processes("ffmpeg").isEmpty(); }, 15000))
+        << "no mp3 was made";
+    const double captured = wav_seconds(folder + "/recordfile.wav");
+    EXPECT_GT(captured, 1.5);
+    const Probe p = probe(recordings + mp3s().front());
+    EXPECT_EQ(p.format, "mp3");
+    EXPECT_NEAR(p.seconds, captured, 0.1);
 }
