@@ -54,6 +54,10 @@ pid_t find_by_marker(const std::string& marker)
         std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
         if (cmdline.find(marker) == std::string::npos)
             continue;
+        // A shell whose line names the marker has not become the program yet.
+        const std::string comm = read_file(e.path() / "comm");
+        if (comm == "sh\n" || comm == "dash\n" || comm == "bash\n" || comm == "nohup\n")
+            continue;
         const std::string stat = read_file(e.path() / "stat");
         const auto close = stat.rfind(')');
         if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z')
@@ -213,6 +217,15 @@ TEST_F(LinuxProcesses, AStopRightAfterTheStartStillEndsTheProgramByItsInterrupt)
     EXPECT_TRUE(lines.empty()) << lines.front();
     const std::string bytes = read_file(mp4);
     EXPECT_NE(bytes.find("moov"), std::string::npos);
+}
+
+TEST_F(LinuxProcesses, AKillRightAfterTheStartStillEndsTheProgram)
+{
+    // The viewer ended by "off" just after "on" started it: still its shell, or just become itself.
+    control->run(named_sleeper("ffplay") + " 120.31 &:", ProgRole::Player);
+    control->kill("ffplay", ProgRole::Player);
+    EXPECT_TRUE(eventually([] { return linux_processes::own_processes("ffplay", ProgRole::Any).empty() &&
+                                       linux_processes::starting_processes(ProgRole::Any).empty(); }));
 }
 
 TEST_F(LinuxProcesses, AProgramThatNeverTakesTheInterruptIsKilledAfterTheGrace)

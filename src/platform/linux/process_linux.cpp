@@ -553,6 +553,12 @@ public:
     void kill(const std::string& name, ProgRole role) override
     {
         linux_processes::signal_own_processes(name, role, SIGKILL);
+        // A line of this role still in its shell would become the program
+        // a moment after the kill: the shell is ended before it does. (What
+        // a shell started for any role becomes is unknown until it has.)
+        if (role != ProgRole::Any)
+            for (pid_t pid : linux_processes::starting_processes(role))
+                ::kill(pid, SIGKILL);
     }
     bool settle_stops() override
     {
