@@ -412,12 +412,16 @@ std::vector<pid_t> run_processes()
     return found;
 }
 
-int signal_own_processes(const std::string& name, ProgRole role, int sig)
+int signal_own_processes(const std::string& name, ProgRole role, int sig, bool with_starting)
 {
+    // One look at the list: a program caught between its shell and itself
+    // shows as one or the other, never as neither.
     int count = 0;
-    for (pid_t pid : own_processes(name, role))
-        if (::kill(pid, sig) == 0)
-            ++count;
+    const std::string wanted = kernel_name(name);
+    for (const OwnProcess& p : scan(role, Runs::OursAndEnded, wanted))
+        if (p.comm == wanted || (with_starting && role != ProgRole::Any && is_launcher(p.comm)))
+            if (::kill(p.pid, sig) == 0)
+                ++count;
     return count;
 }
 
@@ -552,13 +556,10 @@ public:
     }
     void kill(const std::string& name, ProgRole role) override
     {
-        linux_processes::signal_own_processes(name, role, SIGKILL);
         // A line of this role still in its shell would become the program
         // a moment after the kill: the shell is ended before it does. (What
         // a shell started for any role becomes is unknown until it has.)
-        if (role != ProgRole::Any)
-            for (pid_t pid : linux_processes::starting_processes(role))
-                ::kill(pid, SIGKILL);
+        linux_processes::signal_own_processes(name, role, SIGKILL, true);
     }
     bool settle_stops() override
     {

@@ -76,8 +76,10 @@ std::vector<pid_t> starting_processes(ProgRole role, Runs runs = Runs::OursAndEn
 // Every live process this run started, whatever its name and role.
 std::vector<pid_t> run_processes();
 
-// Sends `sig` to own_processes(name, role); returns how many were signalled.
-int signal_own_processes(const std::string& name, ProgRole role, int sig);
+// Sends `sig` to own_processes(name, role), and `with_starting` also to the
+// shells of that role (not Any) still about to become their program;
+// returns how many were signalled.
+int signal_own_processes(const std::string& name, ProgRole role, int sig, bool with_starting = false);
 
 // True when `pid` has `file` open (the same file, whatever name it was opened
 // by); with `for_writing`, only when it may write to it.
