@@ -179,6 +179,16 @@ public:
     }
 };
 
+// A student of class "三班" whose command lines go to `processes`.
+Tfrmmain& student_window(WindowsFixture& f, const std::shared_ptr<OrderedProcesses>& processes)
+{
+    f.write_config(R"({"classname":"三班","myname":"学生1"})");
+    return f.make_all([&](MainContext& ctx) {
+        ctx.processes = processes;
+        processes->sent = ctx.sent;
+    });
+}
+
 }  // namespace
 
 TEST(Shutdown, ReceiverAnnouncesOfflineThenRunsTheShutdownLine)
@@ -188,12 +198,8 @@ TEST(Shutdown, ReceiverAnnouncesOfflineThenRunsTheShutdownLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
         WindowsFixture f;
-        f.write_config(R"({"classname":"三班","myname":"学生1"})");
         auto processes = std::make_shared<OrderedProcesses>();
-        Tfrmmain& w = f.make_all([&](MainContext& ctx) {
-            ctx.processes = processes;
-            processes->sent = ctx.sent;
-        });
+        Tfrmmain& w = student_window(f, processes);
         f.sent().clear();
         processes->calls.clear();
         processes->sent_before_run.clear();
@@ -220,12 +226,8 @@ TEST(Shutdown, ReceiverAnnouncesOfflineThenRunsTheShutdownLine)
 TEST(Shutdown, AReceiverEndsItsRecordingAndWaitsForEveryConversionBeforeShuttingDown)
 {
     WindowsFixture f;
-    f.write_config(R"({"classname":"三班","myname":"学生1"})");
     auto processes = std::make_shared<OrderedProcesses>();
-    Tfrmmain& w = f.make_all([&](MainContext& ctx) {
-        ctx.processes = processes;
-        processes->sent = ctx.sent;
-    });
+    Tfrmmain& w = student_window(f, processes);
     auto mic = give_microphone(w);
     w.mp3recordbegin(w.tempwavfile);
     ASSERT_TRUE(w.isRecording);
