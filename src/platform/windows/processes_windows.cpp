@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 RunLine split_run_line(const std::string& prog)
@@ -120,23 +121,132 @@ std::string program_stem(const std::string& program)
 }
 
 namespace {
+BOOL WINAPI ignore_console_events(DWORD) { return TRUE; }
+
+enum class Typed { Yes, NoConsole, NotYet };
+
+// Types "q" into the console of process `pid`. This program, a windows
+// program without a console, joins that console for the moment it takes to
+// write the key press into its input, where the program reads it as typed.
+Typed type_q_into_console(DWORD pid, HWND& window)
+{
+    // Joining a console gives this program that console's standard handles.
+    const HANDLE std_in = GetStdHandle(STD_INPUT_HANDLE);
+    const HANDLE std_out = GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE std_err = GetStdHandle(STD_ERROR_HANDLE);
+    if (!AttachConsole(pid)) {
+        // ERROR_INVALID_HANDLE: it has no console (a windows program, or one
+        // that has not got its console yet); ERROR_ACCESS_DENIED: this
+        // program has a console of its own and cannot join another. Its
+        // window may then take the "q"; any other failure: ask again later.
+        const DWORD error = GetLastError();
+        return error == ERROR_INVALID_HANDLE || error == ERROR_ACCESS_DENIED ? Typed::NoConsole : Typed::NotYet;
+    }
+    // A Ctrl+C or close event of that console is not this program's.
+    SetConsoleCtrlHandler(ignore_console_events, TRUE);
+    Typed typed = Typed::NotYet;
+    HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    if (input != INVALID_HANDLE_VALUE) {
+        INPUT_RECORD keys[2]{};
+        for (int i = 0; i < 2; ++i) {
+            keys[i].EventType = KEY_EVENT;
+            KEY_EVENT_RECORD& key = keys[i].Event.KeyEvent;
+            key.bKeyDown = i == 0;
+            key.wRepeatCount = 1;
+            key.wVirtualKeyCode = 'Q';
+            key.wVirtualScanCode = WORD(MapVirtualKeyW('Q', MAPVK_VK_TO_VSC));
+            key.uChar.UnicodeChar = L'q';
+        }
+        DWORD written = 0;
+        if (WriteConsoleInputW(input, keys, 2, &written) && written == 2) {
+            typed = Typed::Yes;
+            window = GetConsoleWindow();
+        }
+        CloseHandle(input);
+    }
+    FreeConsole();
+    SetConsoleCtrlHandler(ignore_console_events, FALSE);
+    SetStdHandle(STD_INPUT_HANDLE, std_in);
+    SetStdHandle(STD_OUTPUT_HANDLE, std_out);
+    SetStdHandle(STD_ERROR_HANDLE, std_err);
+    return typed;
+}
+
+// The first top-level window of process `pid` that is its own (not owned by
+// another, not the system's input-method window).
+HWND main_window_of(DWORD pid)
+{
+    struct Search {
+        DWORD pid;
+        HWND found;
+    } search{pid, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner != s.pid || GetWindow(window, GW_OWNER))
+                return TRUE;
+            wchar_t cls[32] = L"";
+            GetClassNameW(window, cls, 32);
+            if (std::wstring(cls) == L"IME" || std::wstring(cls) == L"MSCTFIME UI")
+                return TRUE;
+            s.found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+}  // namespace
+
+bool ask_process_to_quit(unsigned long pid, std::uintptr_t& window)
+{
+    HWND to = nullptr;
+    switch (type_q_into_console(pid, to)) {
+    case Typed::Yes:
+        window = reinterpret_cast<std::uintptr_t>(to);
+        return true;
+    case Typed::NotYet:
+        return false;
+    case Typed::NoConsole:
+        break;
+    }
+    to = main_window_of(pid);
+    if (!to)
+        return false;
+    PostMessageW(to, WM_CHAR, 113, 0);
+    window = reinterpret_cast<std::uintptr_t>(to);
+    return true;
+}
+
+namespace {
 bool same_name(const std::string& a, const std::string& b)
 {
     return upper_a_to_z(wide_from_utf8(a)) == upper_a_to_z(wide_from_utf8(b));
 }
 
-// Stopping goes by window title, killing by executable name. The encoder,
-// the players and the conversions are also kept by their process, so that a
-// stop can make sure its program ended and a recording can wait for the
-// conversion of the one before.
+// A program this run started, kept by its process handle: its id cannot go
+// to another process while it is held.
+struct Child {
+    HANDLE process = nullptr;
+    DWORD pid = 0;
+    std::string stem;  // the program's file name without ".exe"
+    ProgRole role = ProgRole::Other;
+
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child()
+    {
+        if (process)
+            CloseHandle(process);
+    }
+    bool running() const { return WaitForSingleObject(process, 0) == WAIT_TIMEOUT; }
+};
+
 class WindowsProcesses : public ProcessControl {
 public:
-    ~WindowsProcesses() override
-    {
-        for (const Started& s : started_)
-            CloseHandle(s.process);
-    }
-
     // RunProg
     void run(const std::string& prog, ProgRole role) override
     {
@@ -157,8 +267,14 @@ public:
         info.lpFile = file.c_str();
         info.lpParameters = parameters.c_str();
         info.nShow = SW_HIDE;
-        if (ShellExecuteExW(&info) && info.hProcess)
-            started_.push_back({info.hProcess, program_stem(line.program), role});
+        if (!ShellExecuteExW(&info) || !info.hProcess)
+            return;
+        auto child = std::make_shared<Child>();
+        child->process = info.hProcess;
+        child->pid = GetProcessId(info.hProcess);
+        child->stem = program_stem(line.program);
+        child->role = role;
+        children_.push_back(child);
     }
 
     // Windows keeps a file that a program reads from being deleted, but not
@@ -166,43 +282,44 @@ public:
     bool converting(const std::string&) override
     {
         forget_ended();
-        return std::any_of(started_.begin(), started_.end(),
-                           [](const Started& s) { return s.role == ProgRole::Converter; });
+        return std::any_of(children_.begin(), children_.end(),
+                           [](const auto& c) { return c->role == ProgRole::Converter; });
     }
 
-    // StopProg: ffmpeg started from the program folder runs in a console
-    // window titled with its own full path; "q" asks it to finish its files.
-    // A program started a moment ago may not have its window yet: the stop
-    // goes on looking (settle_stops), and ends it after the grace.
+    // StopProg: "q" asks ffmpeg to finish its files. The log names the title
+    // of the console window of an ffmpeg started from the program folder,
+    // then the window of each program the "q" went to. A program started a
+    // moment ago may not have its console yet: the stop goes on asking
+    // (settle_stops), and ends it after the grace.
     void stop(const std::string& p, ProgRole role) override
     {
-        std::string title = windows_folder_of(windows_program_path()) + p + ".exe";
-        log("find wintitle:" + title);
-        const bool posted = post_q(title);
-        stops_.push_back({p, role, title, GetTickCount64(), posted});
+        log("find wintitle:" + windows_folder_of(windows_program_path()) + p + ".exe");
+        for (const auto& child : children_)
+            if (same_name(child->stem, p) && role_matches(child->role, role))
+                watch(child, p);
         settle_stops();
     }
 
     bool settle_stops() override
     {
-        forget_ended();
         const ULONGLONG now = GetTickCount64();
         std::erase_if(stops_, [&](Stop& stop) {
-            bool left = false;
-            for (const Started& s : started_) {
-                if (!same_name(s.stem, stop.name) || !role_matches(s.role, stop.role))
-                    continue;
-                left = true;
-                if (!stop.posted)
-                    stop.posted = post_q(stop.title);
-                if (now - stop.asked >= stop_grace_ms) {
-                    log("StopProg " + stop.name + ": " + std::to_string(GetProcessId(s.process)) +
-                        " did not end within " + std::to_string(stop_grace_ms) + " ms; ended");
-                    TerminateProcess(s.process, 0);
-                }
+            if (!stop.child->running())
+                return true;
+            std::uintptr_t window = 0;
+            if (!stop.asked && ask_process_to_quit(stop.child->pid, window)) {
+                stop.asked = true;
+                log("find 1!" + std::to_string(window));
             }
-            return !left;
+            if (!stop.ended && now - stop.since >= stop_grace_ms) {
+                log("StopProg " + stop.name + ": " + std::to_string(stop.child->pid) + " did not end within " +
+                    std::to_string(stop_grace_ms) + " ms; ended");
+                TerminateProcess(stop.child->process, 0);
+                stop.ended = true;
+            }
+            return false;
         });
+        forget_ended();
         return !stops_.empty();
     }
 
@@ -226,45 +343,34 @@ private:
     // needs a moment) before it is ended.
     static constexpr ULONGLONG stop_grace_ms = 2000;
 
-    struct Started {
-        HANDLE process;
-        std::string stem;   // the program's file name without ".exe"
-        ProgRole role;
-    };
     struct Stop {
-        std::string name;
-        ProgRole role;
-        std::string title;
-        ULONGLONG asked;
-        bool posted;
+        std::shared_ptr<Child> child;
+        std::string name;   // as the stop named it, for the log
+        ULONGLONG since;
+        bool asked = false;
+        bool ended = false;
     };
 
+    // A conversion is never stopped, not even by a stop for any role.
     static bool role_matches(ProgRole started, ProgRole asked)
     {
         return asked == ProgRole::Any ? started != ProgRole::Converter : started == asked;
     }
 
-    bool post_q(const std::string& title)
+    void watch(const std::shared_ptr<Child>& child, const std::string& name)
     {
-        HWND window = FindWindowW(nullptr, wide_from_utf8(title).c_str());
-        if (!window)
-            return false;
-        log("find 1!" + std::to_string(reinterpret_cast<std::uintptr_t>(window)));
-        PostMessageW(window, WM_CHAR, 113, 0);
-        return true;
+        if (!child->running() ||
+            std::any_of(stops_.begin(), stops_.end(), [&](const Stop& s) { return s.child == child; }))
+            return;
+        stops_.push_back({child, name, GetTickCount64()});
     }
 
     void forget_ended()
     {
-        std::erase_if(started_, [](const Started& s) {
-            if (WaitForSingleObject(s.process, 0) == WAIT_TIMEOUT)
-                return false;
-            CloseHandle(s.process);
-            return true;
-        });
+        std::erase_if(children_, [](const auto& c) { return !c->running(); });
     }
 
-    std::vector<Started> started_;
+    std::vector<std::shared_ptr<Child>> children_;
     std::vector<Stop> stops_;
 };
 }  // namespace

@@ -2,6 +2,13 @@
 // How the Windows build starts, finds and ends other programs. The main
 // window reaches these through ProcessControl (make_system_process_control);
 // the pieces are free functions so that each can be checked on its own.
+//
+// The control keeps every program it starts by its process. A stop reaches
+// only those, never a conversion. The "q" of a stop goes to the console of
+// the very process it is for, not to a window found by its title: an encoder
+// and a conversion are the same ffmpeg.exe, and their console windows carry
+// the same title.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -30,6 +37,13 @@ bool CheckTask(const std::string& ExeFileName);
 // Terminates (exit code 0) every process that matches AFileName; results are
 // not looked at.
 void EndProcess(const std::string& AFileName);
+
+// Asks process `pid` to quit with "q", as a user typing it would: into its
+// console when it has one (this program has none of its own and joins that
+// console for a moment), else as the character "q" posted to its top-level
+// window. True once asked; `window` is then the console's or that window's
+// handle. False while the process has neither yet (it has only just started).
+bool ask_process_to_quit(unsigned long pid, std::uintptr_t& window);
 
 // A process that survives termination (another user's, a protected one) keeps
 // matching; killexe gives up after this many passes. With the pause between
