@@ -1,6 +1,7 @@
 #include "platform/windows/processes_windows.h"
 
 #include "platform/process.h"
+#include "platform/windows/run_list_windows.h"
 #include "platform/windows/system_windows.h"
 #include "platform/windows/wide_text.h"
 
@@ -120,6 +121,14 @@ std::string program_stem(const std::string& program)
     return stem;
 }
 
+unsigned long long process_start_time(void* process)
+{
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
+        return 0;
+    return (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
 namespace {
 BOOL WINAPI ignore_console_events(DWORD) { return TRUE; }
 
@@ -226,11 +235,12 @@ bool same_name(const std::string& a, const std::string& b)
     return upper_a_to_z(wide_from_utf8(a)) == upper_a_to_z(wide_from_utf8(b));
 }
 
-// A program this run started, kept by its process handle: its id cannot go
-// to another process while it is held.
+// A program this run started, or took over from a run that ended, kept by
+// its process handle: its id cannot go to another process while it is held.
 struct Child {
     HANDLE process = nullptr;
     DWORD pid = 0;
+    unsigned long long started = 0;
     std::string stem;  // the program's file name without ".exe"
     ProgRole role = ProgRole::Other;
 
@@ -247,6 +257,13 @@ struct Child {
 
 class WindowsProcesses : public ProcessControl {
 public:
+    ~WindowsProcesses() override
+    {
+        // What still runs stays on the list, for a later run to end.
+        forget_ended();
+        write_list();
+    }
+
     // RunProg
     void run(const std::string& prog, ProgRole role) override
     {
@@ -272,9 +289,14 @@ public:
         auto child = std::make_shared<Child>();
         child->process = info.hProcess;
         child->pid = GetProcessId(info.hProcess);
+        child->started = process_start_time(info.hProcess);
         child->stem = program_stem(line.program);
         child->role = role;
         children_.push_back(child);
+        if (role != ProgRole::Converter) {
+            forget_ended();
+            write_list();
+        }
     }
 
     // Windows keeps a file that a program reads from being deleted, but not
@@ -293,10 +315,11 @@ public:
     // (settle_stops), and ends it after the grace.
     void stop(const std::string& p, ProgRole role) override
     {
+        take_over_ended_runs();
         log("find wintitle:" + windows_folder_of(windows_program_path()) + p + ".exe");
         for (const auto& child : children_)
             if (same_name(child->stem, p) && role_matches(child->role, role))
-                watch(child, p);
+                watch(child, p, true);
         settle_stops();
     }
 
@@ -309,7 +332,8 @@ public:
             std::uintptr_t window = 0;
             if (!stop.asked && ask_process_to_quit(stop.child->pid, window)) {
                 stop.asked = true;
-                log("find 1!" + std::to_string(window));
+                if (stop.log_window)
+                    log("find 1!" + std::to_string(window));
             }
             if (!stop.ended && now - stop.since >= stop_grace_ms) {
                 log("StopProg " + stop.name + ": " + std::to_string(stop.child->pid) + " did not end within " +
@@ -323,8 +347,35 @@ public:
         return !stops_.empty();
     }
 
-    // KillProg
-    void kill(const std::string& p, ProgRole) override { killexe(p + ".exe"); }
+    // KillProg: ends this run's programs of that name at once and waits a
+    // moment for them to be gone.
+    void kill(const std::string& p, ProgRole role) override
+    {
+        take_over_ended_runs();
+        std::vector<HANDLE> ending;
+        for (const auto& child : children_) {
+            if (!same_name(child->stem, p) || !role_matches(child->role, role) || !child->running())
+                continue;
+            TerminateProcess(child->process, 0);
+            ending.push_back(child->process);
+        }
+        const ULONGLONG asked = GetTickCount64();
+        const ULONGLONG bound = ULONGLONG(killexe_max_passes) * killexe_pause_ms;
+        for (HANDLE process : ending) {
+            const ULONGLONG waited = GetTickCount64() - asked;
+            WaitForSingleObject(process, DWORD(waited < bound ? bound - waited : 0));
+        }
+        forget_ended();
+    }
+
+    // What runs that ended without closing left running is asked to quit
+    // like a stop's programs, and ended after the grace.
+    void end_leftovers() override
+    {
+        for (const auto& child : take_over_ended_runs())
+            watch(child, child->stem, false);
+        settle_stops();
+    }
 
     // OpenHelpFile
     void open_document(const std::string& docs) override
@@ -347,6 +398,7 @@ private:
         std::shared_ptr<Child> child;
         std::string name;   // as the stop named it, for the log
         ULONGLONG since;
+        bool log_window;    // a StopProg logs the window its "q" went to
         bool asked = false;
         bool ended = false;
     };
@@ -357,12 +409,46 @@ private:
         return asked == ProgRole::Any ? started != ProgRole::Converter : started == asked;
     }
 
-    void watch(const std::shared_ptr<Child>& child, const std::string& name)
+    void watch(const std::shared_ptr<Child>& child, const std::string& name, bool log_window)
     {
         if (!child->running() ||
             std::any_of(stops_.begin(), stops_.end(), [&](const Stop& s) { return s.child == child; }))
             return;
-        stops_.push_back({child, name, GetTickCount64()});
+        stops_.push_back({child, name, GetTickCount64(), log_window});
+    }
+
+    // Takes over what still runs of the runs that ended without closing;
+    // returns what was taken.
+    std::vector<std::shared_ptr<Child>> take_over_ended_runs()
+    {
+        std::vector<std::shared_ptr<Child>> taken;
+        for (const ListedProcess& listed : list_.take_ended_runs()) {
+            if (listed.role == ProgRole::Converter || listed.role == ProgRole::Other)
+                continue;
+            HANDLE process = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
+                                         listed.pid);
+            if (!process)
+                continue;
+            auto child = std::make_shared<Child>();
+            child->process = process;
+            child->pid = listed.pid;
+            child->started = process_start_time(process);
+            child->stem = listed.stem;
+            child->role = listed.role;
+            // A process that got the id later is somebody else's.
+            if (child->started != listed.started || !child->running())
+                continue;
+            const bool known = std::any_of(children_.begin(), children_.end(), [&](const auto& c) {
+                return c->pid == child->pid && c->started == child->started;
+            });
+            if (known)
+                continue;
+            children_.push_back(child);
+            taken.push_back(child);
+        }
+        if (!taken.empty())
+            write_list();
+        return taken;
     }
 
     void forget_ended()
@@ -370,6 +456,16 @@ private:
         std::erase_if(children_, [](const auto& c) { return !c->running(); });
     }
 
+    void write_list() const
+    {
+        std::vector<ListedProcess> listed;
+        for (const auto& c : children_)
+            if (c->role != ProgRole::Converter)
+                listed.push_back({c->pid, c->started, c->role, c->stem});
+        list_.write(listed);
+    }
+
+    RunList list_;
     std::vector<std::shared_ptr<Child>> children_;
     std::vector<Stop> stops_;
 };

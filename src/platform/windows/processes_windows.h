@@ -3,11 +3,12 @@
 // window reaches these through ProcessControl (make_system_process_control);
 // the pieces are free functions so that each can be checked on its own.
 //
-// The control keeps every program it starts by its process. A stop reaches
-// only those, never a conversion. The "q" of a stop goes to the console of
-// the very process it is for, not to a window found by its title: an encoder
-// and a conversion are the same ffmpeg.exe, and their console windows carry
-// the same title.
+// The control keeps every program it starts by its process. A stop or kill
+// reaches only those (and what runs that ended without closing left behind,
+// see run_list_windows.h): never what another open run started, never a
+// conversion. The "q" of a stop goes to the console of the very process it
+// is for, not to a window found by its title: an encoder and a conversion
+// are the same ffmpeg.exe, and their console windows carry the same title.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,19 +32,15 @@ std::string trim_blanks_and_controls(const std::string& text);
 // of the entry's executable name or the whole of it equals the wanted name.
 bool process_name_matches(const std::wstring& entry_exe, const std::wstring& wanted);
 
+// The process list by name, whoever started the processes. The control's
+// kill does not use these: it ends only what the run started.
+
 // True when a process in the system's process list matches ExeFileName.
 bool CheckTask(const std::string& ExeFileName);
 
 // Terminates (exit code 0) every process that matches AFileName; results are
 // not looked at.
 void EndProcess(const std::string& AFileName);
-
-// Asks process `pid` to quit with "q", as a user typing it would: into its
-// console when it has one (this program has none of its own and joins that
-// console for a moment), else as the character "q" posted to its top-level
-// window. True once asked; `window` is then the console's or that window's
-// handle. False while the process has neither yet (it has only just started).
-bool ask_process_to_quit(unsigned long pid, std::uintptr_t& window);
 
 // A process that survives termination (another user's, a protected one) keeps
 // matching; killexe gives up after this many passes. With the pause between
@@ -56,3 +53,15 @@ inline constexpr int killexe_pause_ms = 25;
 // max_passes passes. Returns the number of passes made (0: none was running).
 int killexe(const std::string& exename, int max_passes = killexe_max_passes, int pause_ms = killexe_pause_ms,
             const std::function<void(const std::string&)>& end_process = EndProcess);
+
+// The moment a process started (its creation time in 100 ns steps), 0 when
+// it cannot be read. With the id it tells a process from a later one that
+// got the same id.
+unsigned long long process_start_time(void* process);
+
+// Asks process `pid` to quit with "q", as a user typing it would: into its
+// console when it has one (this program has none of its own and joins that
+// console for a moment), else as the character "q" posted to its top-level
+// window. True once asked; `window` is then the console's or that window's
+// handle. False while the process has neither yet (it has only just started).
+bool ask_process_to_quit(unsigned long pid, std::uintptr_t& window);
