@@ -179,4 +179,42 @@ TEST(RunListText, ReadsBackWhatWasWrittenAndSkipsWhatDoesNotRead)
         EXPECT_EQ(back[i].stem, listed[i].stem);
     }
 }
+
+TEST_F(RunScope, ConversionsRunningCountsOnlyThisRunsConversions)
+{
+    StandIn theirs;
+    start_other_run({L"converter=" + line_for(encoder_stem, theirs)});
+    ASSERT_TRUE(wait_until([&] { return runs(theirs); }));
+    StandIn encoder = start_stand_in(*control, exe(encoder_stem), ProgRole::Encoder);
+    EXPECT_FALSE(control->conversions_running());
+
+    StandIn conversion = start_stand_in(*control, exe(encoder_stem), ProgRole::Converter);
+    EXPECT_TRUE(control->conversions_running());
+    conversion.let_finish();
+    EXPECT_TRUE(wait_until([&] { return !control->conversions_running(); }));
+    EXPECT_TRUE(runs(theirs));
+    theirs.let_finish();
+    encoder.let_finish();
+}
+
+TEST_F(RunScope, WriterOfNamesAnotherProgramThatWritesTheFile)
+{
+    const std::wstring folder = scratch_folder(unique_name(L"capture"));
+    const std::wstring capture = folder + L"recordfile.wav";
+    const std::string file = utf8_from_wide(capture);
+    EXPECT_EQ(control->writer_of(file), "");
+
+    StandIn writer = start_stand_in(*control, exe(encoder_stem), ProgRole::Other, L"write=" + capture);
+    EXPECT_TRUE(writer.lines()["error"].empty());
+    EXPECT_NE(control->writer_of(file), "");
+    writer.let_finish();
+    EXPECT_TRUE(wait_until([&] { return writer.finished(); }));
+    EXPECT_TRUE(wait_until([&] { return control->writer_of(file).empty(); }));
+
+    // A conversion reading it is no writer.
+    StandIn reader = start_stand_in(*control, exe(encoder_stem), ProgRole::Converter, L"read=" + capture);
+    EXPECT_TRUE(reader.lines()["error"].empty());
+    EXPECT_EQ(control->writer_of(file), "");
+    reader.let_finish();
+}
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/windows/wide_text.h"
 
 #include <windows.h>
+#include <restartmanager.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
 
@@ -229,6 +230,46 @@ bool ask_process_to_quit(unsigned long pid, std::uintptr_t& window)
     return true;
 }
 
+std::string windows_writer_of(const std::string& file)
+{
+    const std::wstring path = wide_from_utf8(file);
+    // Reading while nobody may write: refused for as long as some program
+    // holds the file open for writing (or for itself alone).
+    HANDLE probe = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        return {};
+    }
+    if (GetLastError() != ERROR_SHARING_VIOLATION)
+        return {};
+    // The restart manager names the programs that have the file open.
+    DWORD session = 0;
+    wchar_t key[CCH_RM_SESSION_KEY + 1] = L"";
+    DWORD other = 0;
+    bool named_self = false;
+    if (RmStartSession(&session, 0, key) == ERROR_SUCCESS) {
+        LPCWSTR files[] = {path.c_str()};
+        RM_PROCESS_INFO holders[16]{};
+        UINT needed = 0, count = 16;
+        DWORD reasons = 0;
+        if (RmRegisterResources(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS &&
+            RmGetList(session, &needed, &count, holders, &reasons) == ERROR_SUCCESS) {
+            for (UINT i = 0; i < count && i < 16; ++i) {
+                const DWORD pid = holders[i].Process.dwProcessId;
+                if (pid == GetCurrentProcessId())
+                    named_self = true;
+                else if (!other)
+                    other = pid;
+            }
+        }
+        RmEndSession(session);
+    }
+    if (other)
+        return "process " + std::to_string(other);
+    return named_self ? std::string() : std::string("another program");
+}
+
 namespace {
 bool same_name(const std::string& a, const std::string& b)
 {
@@ -301,12 +342,16 @@ public:
 
     // Windows keeps a file that a program reads from being deleted, but not
     // from being rewritten: a conversion needs its file until it ends.
-    bool converting(const std::string&) override
+    bool converting(const std::string&) override { return conversions_running(); }
+
+    bool conversions_running() override
     {
         forget_ended();
         return std::any_of(children_.begin(), children_.end(),
                            [](const auto& c) { return c->role == ProgRole::Converter; });
     }
+
+    std::string writer_of(const std::string& file) override { return windows_writer_of(file); }
 
     // StopProg: "q" asks ffmpeg to finish its files. The log names the title
     // of the console window of an ffmpeg started from the program folder,

@@ -65,3 +65,10 @@ unsigned long long process_start_time(void* process);
 // window. True once asked; `window` is then the console's or that window's
 // handle. False while the process has neither yet (it has only just started).
 bool ask_process_to_quit(unsigned long pid, std::uintptr_t& window);
+
+// Which other program holds `file` open for writing: "process N" when the
+// system can name it, "another program" when it cannot; empty when nobody
+// writes to it (or the file does not exist). It is asked before this
+// program's own capture opens the file, so a holder that cannot be named is
+// another's.
+std::string windows_writer_of(const std::string& file);
