@@ -106,6 +106,10 @@ bool run_alive(unsigned long pid, unsigned long long started)
 RunList::RunList(std::wstring folder) : folder_(std::move(folder))
 {
     static std::atomic<unsigned> lists{0};
+    // Without a temporary folder no list is kept: nothing lands in the
+    // working folder instead.
+    if (folder_.empty())
+        return;
     CreateDirectoryW(folder_.c_str(), nullptr);
     own_file_ = folder_ + std::to_wstring(GetCurrentProcessId()) + L"-" +
                 std::to_wstring(process_start_time(GetCurrentProcess())) + L"-" + std::to_wstring(++lists) + L".run";
@@ -113,6 +117,8 @@ RunList::RunList(std::wstring folder) : folder_(std::move(folder))
 
 void RunList::write(const std::vector<ListedProcess>& processes) const
 {
+    if (own_file_.empty())
+        return;
     if (processes.empty()) {
         DeleteFileW(own_file_.c_str());
         return;
@@ -133,6 +139,8 @@ void RunList::write(const std::vector<ListedProcess>& processes) const
 std::vector<ListedProcess> RunList::take_ended_runs() const
 {
     std::vector<ListedProcess> taken;
+    if (folder_.empty())
+        return taken;
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW((folder_ + L"*.run").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
