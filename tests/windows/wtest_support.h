@@ -69,6 +69,10 @@ StandIn start_stand_in(ProcessControl& control, const std::wstring& program, Pro
 HANDLE start_other_run(const std::vector<std::wstring>& role_lines);
 
 // Ends every process named stem + ".exe" and waits until they are gone.
+// Only programs that have reported that they run may be ended: under wine, a
+// console program ended while its console is still being set up leaves the
+// console's host (conhost.exe) waiting for good, and the host holds the
+// test's output open, so that ctest waits for the test until its timeout.
 void end_all(const std::string& stem);
 
 // Collects what a ProcessControl logs.
