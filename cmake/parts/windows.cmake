@@ -3,10 +3,10 @@ if(NOT WIN32)
   return()
 endif()
 
-# ffmpeg.exe and ffplay.exe are started by name through the shell and stopped
-# by the console window title "<program folder>ffmpeg.exe", so they must lie
-# in the program's own folder. Point ORVANTA_FFMPEG_DIR at a folder holding
-# both and the build copies them there.
+# ffmpeg.exe and ffplay.exe are started by name through the shell, which
+# looks in the working folder first: they belong in the program's own folder.
+# Point ORVANTA_FFMPEG_DIR at a folder holding both and the build copies them
+# there.
 set(ORVANTA_FFMPEG_DIR "" CACHE PATH "Folder with ffmpeg.exe and ffplay.exe to copy beside the program")
 if(ORVANTA_FFMPEG_DIR AND NOT ORVANTA_CORE_ONLY)
   foreach(exe ffmpeg.exe ffplay.exe)

@@ -27,14 +27,22 @@ if [ "${1:-}" = "--inside-sandbox" ]; then
     touch "$WINEPREFIX/.orvanta-ready"
   fi
   wineserver -p
-  # Wine's own background processes (services, devices) start with the first
-  # program and inherit its output; started here, they hold no pipe of
-  # ctest's open, which would make every test look unfinished.
+  # Every program wine starts inherits the standard error of the program
+  # that started it, and ctest counts a test as running while anything holds
+  # the test's output open. Wine's own background processes (services,
+  # devices, the desktop) start with the first program: started here, they
+  # hold no pipe of ctest's.
   wine cmd /c exit >/dev/null 2>&1 </dev/null
+  # The desktop process (explorer.exe /desktop), though, ends a few seconds
+  # after the last program on the desktop, and the next test that needs the
+  # desktop starts it anew. It then holds that test's output for as long as
+  # other tests keep the desktop in use, and the test, passed in a second,
+  # runs into the timeout. A program that stays on the desktop for the whole
+  # run keeps the one started here: the shell's "pause", waiting on a pipe
+  # that this script holds open.
+  exec 3> >(exec wine cmd /c pause >/dev/null 2>&1)
 
-  # Under heavy parallel load wine now and then fails to start a test
-  # program at all (no output, no result); such a test gets one more run.
-  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300 --repeat until-pass:2
+  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300
   exit
 fi
 

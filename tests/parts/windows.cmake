@@ -14,11 +14,18 @@ target_link_libraries(orvanta_wtest_sleeper PRIVATE orvanta_platform_win)
 add_executable(orvanta_wtest_window WIN32 windows/helpers/window.cpp)
 target_link_libraries(orvanta_wtest_window PRIVATE orvanta_platform_win)
 
+# A console program that reports the keys it reads, as ffmpeg reads "q".
+add_executable(orvanta_wtest_console windows/helpers/console.cpp)
+target_link_options(orvanta_wtest_console PRIVATE -municode)
+# Another run of the program, starting lines through the build's ProcessControl.
+add_executable(orvanta_wtest_run WIN32 windows/helpers/run.cpp)
+target_link_libraries(orvanta_wtest_run PRIVATE orvanta_platform_win)
+
 file(GLOB TEST_WINDOWS_SOURCES CONFIGURE_DEPENDS windows/*.cpp windows/*.h)
 add_executable(test_windows ${TEST_WINDOWS_SOURCES})
 target_link_libraries(test_windows PRIVATE orvanta_platform_win ole32 GTest::gtest_main)
-add_dependencies(test_windows orvanta_wtest_sleeper orvanta_wtest_window)
-set_target_properties(test_windows orvanta_wtest_sleeper orvanta_wtest_window
+add_dependencies(test_windows orvanta_wtest_sleeper orvanta_wtest_window orvanta_wtest_console orvanta_wtest_run)
+set_target_properties(test_windows orvanta_wtest_sleeper orvanta_wtest_window orvanta_wtest_console orvanta_wtest_run
                       PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ORVANTA_WTEST_DIR}")
 gtest_discover_tests(test_windows DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY "${ORVANTA_WTEST_DIR}"
                      PROPERTIES LABELS windows)

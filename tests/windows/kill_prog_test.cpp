@@ -126,14 +126,24 @@ TEST_F(RunningHelper, KillexeGivesUpOnAProcessThatSurvives)
     EXPECT_TRUE(CheckTask(stem + ".exe"));
 }
 
-TEST_F(RunningHelper, KillProgAddsExeToTheName)
+TEST_F(RunningHelper, KillProgEndsWhatThisRunStartedOfThatNameOnly)
 {
-    start();
+    start();  // not this run's
     auto control = make_system_process_control();
     LogLines log;
     control->set_log(log.sink());
+    std::wstring report = remove_at_exit(folder + unique_name(L"report") + L".txt");
+    control->run(utf8_from_wide(exe) + " " + utf8_from_wide(report), ProgRole::Player);
+    ASSERT_TRUE(wait_until([&] { return file_exists(report); }));
+    const unsigned long pid = std::stoul(read_report(report)["pid"].at(0));
+    HANDLE mine = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    ASSERT_NE(mine, nullptr);
+
+    log.lines.clear();
     control->kill(upper(stem), ProgRole::Player);
-    EXPECT_TRUE(gone());
+    EXPECT_EQ(WaitForSingleObject(mine, 30000), WAIT_OBJECT_0);
+    CloseHandle(mine);
+    EXPECT_TRUE(CheckTask(stem + ".exe"));
     EXPECT_TRUE(log.lines.empty());
 }
 }  // namespace

@@ -121,8 +121,11 @@ TEST_F(ShellStart, AConversionCountsUntilItsProgramHasEnded)
     // One that keeps running is still converting; other roles never count.
     control->run(utf8_from_wide(exe) + " " + utf8_from_wide(report), ProgRole::Converter);
     wait_for_report();
-    control->run(utf8_from_wide(exe) + " " + utf8_from_wide(folder + L"player.txt"), ProgRole::Player);
+    const std::wstring player = remove_at_exit(folder + L"player.txt");
+    control->run(utf8_from_wide(exe) + " " + utf8_from_wide(player), ProgRole::Player);
     EXPECT_TRUE(control->converting("recordfile.wav"));
+    // Ended only once it runs (see end_all).
+    ASSERT_TRUE(wait_until([&] { return file_exists(player); })) << "the player did not start";
     EndProcess(exe_name);
     EXPECT_TRUE(wait_until([&] { return !control->converting("recordfile.wav"); }));
 }

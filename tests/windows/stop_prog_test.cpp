@@ -1,5 +1,6 @@
 // StopProg of the Windows build: a helper window titled program folder +
-// name + ".exe" receives "q" and quits with that character as exit code.
+// name + ".exe", started by the control, receives "q" and quits with that
+// character as exit code; one the control did not start is not asked.
 #include "platform/process.h"
 #include "platform/windows/processes_windows.h"
 #include "platform/windows/system_windows.h"
@@ -11,27 +12,30 @@
 #include <cstdint>
 
 namespace {
-TEST(StopProg, PostsQToTheWindowTitledWithTheProgramFolderPath)
+TEST(StopProg, PostsQToTheWindowOfTheProgramItStarted)
 {
     std::wstring stem = unique_name(L"window");
     std::wstring exe = copy_helper(L"window", test_folder(), stem + L".exe");
-    HANDLE process = spawn(exe, L"");
-    ASSERT_NE(process, nullptr);
-    HWND window = nullptr;
-    ASSERT_TRUE(wait_until([&] { return (window = FindWindowW(nullptr, exe.c_str())) != nullptr; }));
-
     auto control = make_system_process_control();
     LogLines log;
     control->set_log(log.sink());
-    control->stop(utf8_from_wide(stem), ProgRole::Encoder);
+    control->run(utf8_from_wide(exe) + " ", ProgRole::Encoder);
+    HWND window = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (window = FindWindowW(nullptr, exe.c_str())) != nullptr; }));
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    ASSERT_NE(process, nullptr);
 
+    control->stop(utf8_from_wide(stem), ProgRole::Encoder);
     std::string title = windows_folder_of(windows_program_path()) + utf8_from_wide(stem) + ".exe";
     EXPECT_EQ(title, utf8_from_wide(exe));
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"find wintitle:" + title,
+    EXPECT_EQ(log.lines, (std::vector<std::string>{utf8_from_wide(exe), "", "find wintitle:" + title,
                                                    "find 1!" + std::to_string(reinterpret_cast<std::uintptr_t>(window))}));
     ASSERT_EQ(WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
     DWORD code = 0;
     GetExitCodeProcess(process, &code);
+    CloseHandle(process);
     EXPECT_EQ(code, 113u);
 }
 
@@ -46,11 +50,10 @@ TEST(StopProg, WithoutSuchAWindowOnlyLogsTheTitle)
                                                   ".exe"});
 }
 
-TEST(StopProg, AProgramOfThatNameInAnotherFolderIsNotFound)
+TEST(StopProg, AWindowOfThatTitleThisRunDidNotStartIsLeftAlone)
 {
     std::wstring stem = unique_name(L"window");
-    std::wstring elsewhere = scratch_folder(unique_name(L"elsewhere"));
-    std::wstring exe = copy_helper(L"window", elsewhere, stem + L".exe");
+    std::wstring exe = copy_helper(L"window", test_folder(), stem + L".exe");
     HANDLE process = spawn(exe, L"");
     ASSERT_NE(process, nullptr);
     ASSERT_TRUE(wait_until([&] { return FindWindowW(nullptr, exe.c_str()) != nullptr; }));
@@ -59,9 +62,10 @@ TEST(StopProg, AProgramOfThatNameInAnotherFolderIsNotFound)
     LogLines log;
     control->set_log(log.sink());
     control->stop(utf8_from_wide(stem), ProgRole::Encoder);
+    EXPECT_FALSE(control->settle_stops());
     EXPECT_EQ(log.lines.size(), 1u);
 
-    // Still running; end it the way StopProg would have.
+    // Still running; end it the way the stop used to.
     PostMessageW(FindWindowW(nullptr, exe.c_str()), WM_CHAR, 'q', 0);
     EXPECT_EQ(WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
 }

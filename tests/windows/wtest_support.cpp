@@ -1,10 +1,12 @@
 #include "wtest_support.h"
 
+#include "platform/windows/processes_windows.h"
 #include "platform/windows/system_windows.h"
 #include "platform/windows/wide_text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -37,7 +39,28 @@ struct Leftovers {
         for (auto it = files.rbegin(); it != files.rend(); ++it)
             retry([&] { return DeleteFileW(it->c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; });
         for (auto it = folders.rbegin(); it != folders.rend(); ++it)
-            retry([&] { return RemoveDirectoryW(it->c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; });
+            retry([&] { return remove_tree(*it); });
+    }
+
+    // A folder with all it holds; true once it is gone.
+    static bool remove_tree(const std::wstring& folder)
+    {
+        WIN32_FIND_DATAW found{};
+        HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring name = found.cFileName;
+                if (name == L"." || name == L"..")
+                    continue;
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    remove_tree(folder + name + L"\\");
+                else
+                    DeleteFileW((folder + name).c_str());
+            } while (FindNextFileW(search, &found));
+            FindClose(search);
+        }
+        return RemoveDirectoryW(folder.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ||
+               GetLastError() == ERROR_PATH_NOT_FOUND;
     }
 };
 
@@ -49,6 +72,25 @@ Leftovers& leftovers()
 }  // namespace
 
 std::wstring test_folder() { return wide_from_utf8(windows_folder_of(windows_program_path())); }
+
+namespace {
+// The program is a windows program without a console; so are the tests when
+// their output goes to a pipe (under ctest), and then what they start gets
+// consoles of its own, as what the program starts does. The temporary folder,
+// where runs keep the lists of what they started, is one of each test
+// program's own: what another test's runs left behind is not this one's.
+struct RunLikeTheProgram {
+    RunLikeTheProgram()
+    {
+        DWORD mode = 0;
+        if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode))
+            FreeConsole();
+        const std::wstring temp = scratch_folder(L"orvanta_wtest_tmp_" + std::to_wstring(GetCurrentProcessId()));
+        SetEnvironmentVariableW(L"TMP", temp.c_str());
+        SetEnvironmentVariableW(L"TEMP", temp.c_str());
+    }
+} run_like_the_program;
+}  // namespace
 
 std::wstring unique_name(const std::wstring& stem)
 {
@@ -135,4 +177,58 @@ std::map<std::string, std::vector<std::string>> read_report(const std::wstring& 
             report[line.substr(0, eq)].push_back(line.substr(eq + 1));
     }
     return report;
+}
+
+bool StandIn::finished() const
+{
+    const auto states = lines()["state"];
+    return std::find(states.begin(), states.end(), "finished") != states.end();
+}
+
+unsigned long StandIn::pid() const
+{
+    const auto pids = lines()["pid"];
+    return pids.empty() ? 0 : std::stoul(pids[0]);
+}
+
+void StandIn::let_finish() const
+{
+    HANDLE file = CreateFileW(until.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        ADD_FAILURE() << "cannot create " << utf8_from_wide(until);
+    else
+        CloseHandle(file);
+}
+
+StandIn start_stand_in(ProcessControl& control, const std::wstring& program, ProgRole role,
+                       const std::wstring& arguments)
+{
+    StandIn s;
+    s.report = remove_at_exit(test_folder() + unique_name(L"report") + L".txt");
+    s.until = remove_at_exit(test_folder() + unique_name(L"until") + L".txt");
+    std::wstring line = program + L" " + s.report + L" until=" + s.until;
+    if (!arguments.empty())
+        line += L" " + arguments;
+    control.run(utf8_from_wide(line), role);
+    if (!wait_until([&] { return !s.lines()["state"].empty(); }))
+        ADD_FAILURE() << "did not start: " << utf8_from_wide(line);
+    return s;
+}
+
+HANDLE start_other_run(const std::vector<std::wstring>& role_lines)
+{
+    const std::wstring report = remove_at_exit(test_folder() + unique_name(L"run") + L".txt");
+    std::wstring arguments = L"\"" + report + L"\"";
+    for (const std::wstring& line : role_lines)
+        arguments += L" \"" + line + L"\"";
+    HANDLE run = spawn(test_folder() + L"orvanta_wtest_run.exe", arguments);
+    if (run && !wait_until([&] { return file_exists(report); }))
+        ADD_FAILURE() << "the other run did not start";
+    return run;
+}
+
+void end_all(const std::string& stem)
+{
+    EndProcess(stem + ".exe");
+    wait_until([&] { return !CheckTask(stem + ".exe"); });
 }

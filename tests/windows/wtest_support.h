@@ -2,6 +2,8 @@
 // Helpers for the Windows tests: unique copies of the helper programs,
 // processes the test started itself (ended by handle when a test fails),
 // bounded waits and small files.
+#include "platform/process.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -40,6 +42,38 @@ bool file_exists(const std::wstring& path);
 
 // The sleeper's report: key -> values in order.
 std::map<std::string, std::vector<std::string>> read_report(const std::wstring& path);
+
+// A console stand-in (helpers/console.cpp) started through a ProcessControl.
+struct StandIn {
+    std::wstring report;  // what it reports
+    std::wstring until;   // once this file exists, it ends by itself
+
+    std::map<std::string, std::vector<std::string>> lines() const { return read_report(report); }
+    // The keys it read, in order.
+    std::vector<std::string> keys() const { return lines()["key"]; }
+    bool finished() const;
+    unsigned long pid() const;
+    // Lets it end by itself, as a conversion does once done.
+    void let_finish() const;
+};
+
+// Runs `program` (a copy of the console stand-in, by path or bare name) with
+// `role` through `control`, with `arguments` after the stand-in's own, and
+// waits until it runs.
+StandIn start_stand_in(ProcessControl& control, const std::wstring& program, ProgRole role,
+                       const std::wstring& arguments = L"");
+
+// Starts another run of the program (helpers/run.cpp) that starts each line
+// with its role ("encoder=<line>", ...) and stays open; waits until it has
+// started them. End it by force for a run that crashed.
+HANDLE start_other_run(const std::vector<std::wstring>& role_lines);
+
+// Ends every process named stem + ".exe" and waits until they are gone.
+// Only programs that have reported that they run may be ended: under wine, a
+// console program ended while its console is still being set up leaves the
+// console's host (conhost.exe) waiting for good, and the host holds the
+// test's output open, so that ctest waits for the test until its timeout.
+void end_all(const std::string& stem);
 
 // Collects what a ProcessControl logs.
 struct LogLines {

@@ -1,15 +1,18 @@
 #include "platform/windows/processes_windows.h"
 
 #include "platform/process.h"
+#include "platform/windows/run_list_windows.h"
 #include "platform/windows/system_windows.h"
 #include "platform/windows/wide_text.h"
 
 #include <windows.h>
+#include <restartmanager.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 RunLine split_run_line(const std::string& prog)
@@ -119,22 +122,187 @@ std::string program_stem(const std::string& program)
     return stem;
 }
 
+unsigned long long process_start_time(void* process)
+{
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
+        return 0;
+    return (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+namespace {
+BOOL WINAPI ignore_console_events(DWORD) { return TRUE; }
+
+enum class Typed { Yes, NoConsole, NotYet };
+
+// Types "q" into the console of process `pid`. This program, a windows
+// program without a console, joins that console for the moment it takes to
+// write the key press into its input, where the program reads it as typed.
+Typed type_q_into_console(DWORD pid, HWND& window)
+{
+    // Joining a console gives this program that console's standard handles.
+    const HANDLE std_in = GetStdHandle(STD_INPUT_HANDLE);
+    const HANDLE std_out = GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE std_err = GetStdHandle(STD_ERROR_HANDLE);
+    if (!AttachConsole(pid)) {
+        // ERROR_INVALID_HANDLE: it has no console (a windows program, or one
+        // that has not got its console yet); ERROR_ACCESS_DENIED: this
+        // program has a console of its own and cannot join another. Its
+        // window may then take the "q"; any other failure: ask again later.
+        const DWORD error = GetLastError();
+        return error == ERROR_INVALID_HANDLE || error == ERROR_ACCESS_DENIED ? Typed::NoConsole : Typed::NotYet;
+    }
+    // A Ctrl+C or close event of that console is not this program's.
+    SetConsoleCtrlHandler(ignore_console_events, TRUE);
+    Typed typed = Typed::NotYet;
+    HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    if (input != INVALID_HANDLE_VALUE) {
+        INPUT_RECORD keys[2]{};
+        for (int i = 0; i < 2; ++i) {
+            keys[i].EventType = KEY_EVENT;
+            KEY_EVENT_RECORD& key = keys[i].Event.KeyEvent;
+            key.bKeyDown = i == 0;
+            key.wRepeatCount = 1;
+            key.wVirtualKeyCode = 'Q';
+            key.wVirtualScanCode = WORD(MapVirtualKeyW('Q', MAPVK_VK_TO_VSC));
+            key.uChar.UnicodeChar = L'q';
+        }
+        DWORD written = 0;
+        if (WriteConsoleInputW(input, keys, 2, &written) && written == 2) {
+            typed = Typed::Yes;
+            window = GetConsoleWindow();
+        }
+        CloseHandle(input);
+    }
+    FreeConsole();
+    SetConsoleCtrlHandler(ignore_console_events, FALSE);
+    SetStdHandle(STD_INPUT_HANDLE, std_in);
+    SetStdHandle(STD_OUTPUT_HANDLE, std_out);
+    SetStdHandle(STD_ERROR_HANDLE, std_err);
+    return typed;
+}
+
+// The first top-level window of process `pid` that is its own (not owned by
+// another, not the system's input-method window).
+HWND main_window_of(DWORD pid)
+{
+    struct Search {
+        DWORD pid;
+        HWND found;
+    } search{pid, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner != s.pid || GetWindow(window, GW_OWNER))
+                return TRUE;
+            wchar_t cls[32] = L"";
+            GetClassNameW(window, cls, 32);
+            if (std::wstring(cls) == L"IME" || std::wstring(cls) == L"MSCTFIME UI")
+                return TRUE;
+            s.found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+}  // namespace
+
+bool ask_process_to_quit(unsigned long pid, std::uintptr_t& window)
+{
+    HWND to = nullptr;
+    switch (type_q_into_console(pid, to)) {
+    case Typed::Yes:
+        window = reinterpret_cast<std::uintptr_t>(to);
+        return true;
+    case Typed::NotYet:
+        return false;
+    case Typed::NoConsole:
+        break;
+    }
+    to = main_window_of(pid);
+    if (!to)
+        return false;
+    PostMessageW(to, WM_CHAR, 113, 0);
+    window = reinterpret_cast<std::uintptr_t>(to);
+    return true;
+}
+
+std::string windows_writer_of(const std::string& file)
+{
+    const std::wstring path = wide_from_utf8(file);
+    // Reading while nobody may write: refused for as long as some program
+    // holds the file open for writing (or for itself alone).
+    HANDLE probe = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        return {};
+    }
+    if (GetLastError() != ERROR_SHARING_VIOLATION)
+        return {};
+    // The restart manager names the programs that have the file open.
+    DWORD session = 0;
+    wchar_t key[CCH_RM_SESSION_KEY + 1] = L"";
+    DWORD other = 0;
+    bool named_self = false;
+    if (RmStartSession(&session, 0, key) == ERROR_SUCCESS) {
+        LPCWSTR files[] = {path.c_str()};
+        RM_PROCESS_INFO holders[16]{};
+        UINT needed = 0, count = 16;
+        DWORD reasons = 0;
+        if (RmRegisterResources(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS &&
+            RmGetList(session, &needed, &count, holders, &reasons) == ERROR_SUCCESS) {
+            for (UINT i = 0; i < count && i < 16; ++i) {
+                const DWORD pid = holders[i].Process.dwProcessId;
+                if (pid == GetCurrentProcessId())
+                    named_self = true;
+                else if (!other)
+                    other = pid;
+            }
+        }
+        RmEndSession(session);
+    }
+    if (other)
+        return "process " + std::to_string(other);
+    return named_self ? std::string() : std::string("another program");
+}
+
 namespace {
 bool same_name(const std::string& a, const std::string& b)
 {
     return upper_a_to_z(wide_from_utf8(a)) == upper_a_to_z(wide_from_utf8(b));
 }
 
-// Stopping goes by window title, killing by executable name. The encoder,
-// the players and the conversions are also kept by their process, so that a
-// stop can make sure its program ended and a recording can wait for the
-// conversion of the one before.
+// A program this run started, or took over from a run that ended, kept by
+// its process handle: its id cannot go to another process while it is held.
+struct Child {
+    HANDLE process = nullptr;
+    DWORD pid = 0;
+    unsigned long long started = 0;
+    std::string stem;  // the program's file name without ".exe"
+    ProgRole role = ProgRole::Other;
+
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child()
+    {
+        if (process)
+            CloseHandle(process);
+    }
+    bool running() const { return WaitForSingleObject(process, 0) == WAIT_TIMEOUT; }
+};
+
 class WindowsProcesses : public ProcessControl {
 public:
     ~WindowsProcesses() override
     {
-        for (const Started& s : started_)
-            CloseHandle(s.process);
+        // What still runs stays on the list, for a later run to end.
+        forget_ended();
+        write_list();
     }
 
     // RunProg
@@ -157,57 +325,102 @@ public:
         info.lpFile = file.c_str();
         info.lpParameters = parameters.c_str();
         info.nShow = SW_HIDE;
-        if (ShellExecuteExW(&info) && info.hProcess)
-            started_.push_back({info.hProcess, program_stem(line.program), role});
+        if (!ShellExecuteExW(&info) || !info.hProcess)
+            return;
+        auto child = std::make_shared<Child>();
+        child->process = info.hProcess;
+        child->pid = GetProcessId(info.hProcess);
+        child->started = process_start_time(info.hProcess);
+        child->stem = program_stem(line.program);
+        child->role = role;
+        children_.push_back(child);
+        if (role != ProgRole::Converter) {
+            forget_ended();
+            write_list();
+        }
     }
 
     // Windows keeps a file that a program reads from being deleted, but not
     // from being rewritten: a conversion needs its file until it ends.
-    bool converting(const std::string&) override
+    bool converting(const std::string&) override { return conversions_running(); }
+
+    bool conversions_running() override
     {
         forget_ended();
-        return std::any_of(started_.begin(), started_.end(),
-                           [](const Started& s) { return s.role == ProgRole::Converter; });
+        return std::any_of(children_.begin(), children_.end(),
+                           [](const auto& c) { return c->role == ProgRole::Converter; });
     }
 
-    // StopProg: ffmpeg started from the program folder runs in a console
-    // window titled with its own full path; "q" asks it to finish its files.
-    // A program started a moment ago may not have its window yet: the stop
-    // goes on looking (settle_stops), and ends it after the grace.
+    std::string writer_of(const std::string& file) override { return windows_writer_of(file); }
+
+    // StopProg: "q" asks ffmpeg to finish its files. The log names the title
+    // of the console window of an ffmpeg started from the program folder,
+    // then the window of each program the "q" went to. A program started a
+    // moment ago may not have its console yet: the stop goes on asking
+    // (settle_stops), and ends it after the grace.
     void stop(const std::string& p, ProgRole role) override
     {
-        std::string title = windows_folder_of(windows_program_path()) + p + ".exe";
-        log("find wintitle:" + title);
-        const bool posted = post_q(title);
-        stops_.push_back({p, role, title, GetTickCount64(), posted});
+        take_over_ended_runs();
+        log("find wintitle:" + windows_folder_of(windows_program_path()) + p + ".exe");
+        for (const auto& child : children_)
+            if (same_name(child->stem, p) && role_matches(child->role, role))
+                watch(child, p, true);
         settle_stops();
     }
 
     bool settle_stops() override
     {
-        forget_ended();
         const ULONGLONG now = GetTickCount64();
         std::erase_if(stops_, [&](Stop& stop) {
-            bool left = false;
-            for (const Started& s : started_) {
-                if (!same_name(s.stem, stop.name) || !role_matches(s.role, stop.role))
-                    continue;
-                left = true;
-                if (!stop.posted)
-                    stop.posted = post_q(stop.title);
-                if (now - stop.asked >= stop_grace_ms) {
-                    log("StopProg " + stop.name + ": " + std::to_string(GetProcessId(s.process)) +
-                        " did not end within " + std::to_string(stop_grace_ms) + " ms; ended");
-                    TerminateProcess(s.process, 0);
-                }
+            if (!stop.child->running())
+                return true;
+            std::uintptr_t window = 0;
+            if (!stop.asked && ask_process_to_quit(stop.child->pid, window)) {
+                stop.asked = true;
+                if (stop.log_window)
+                    log("find 1!" + std::to_string(window));
             }
-            return !left;
+            if (!stop.ended && now - stop.since >= stop_grace_ms) {
+                log("StopProg " + stop.name + ": " + std::to_string(stop.child->pid) + " did not end within " +
+                    std::to_string(stop_grace_ms) + " ms; ended");
+                TerminateProcess(stop.child->process, 0);
+                stop.ended = true;
+            }
+            return false;
         });
+        forget_ended();
         return !stops_.empty();
     }
 
-    // KillProg
-    void kill(const std::string& p, ProgRole) override { killexe(p + ".exe"); }
+    // KillProg: ends this run's programs of that name at once and waits a
+    // moment for them to be gone.
+    void kill(const std::string& p, ProgRole role) override
+    {
+        take_over_ended_runs();
+        std::vector<HANDLE> ending;
+        for (const auto& child : children_) {
+            if (!same_name(child->stem, p) || !role_matches(child->role, role) || !child->running())
+                continue;
+            TerminateProcess(child->process, 0);
+            ending.push_back(child->process);
+        }
+        const ULONGLONG asked = GetTickCount64();
+        const ULONGLONG bound = ULONGLONG(killexe_max_passes) * killexe_pause_ms;
+        for (HANDLE process : ending) {
+            const ULONGLONG waited = GetTickCount64() - asked;
+            WaitForSingleObject(process, DWORD(waited < bound ? bound - waited : 0));
+        }
+        forget_ended();
+    }
+
+    // What runs that ended without closing left running is asked to quit
+    // like a stop's programs, and ended after the grace.
+    void end_leftovers() override
+    {
+        for (const auto& child : take_over_ended_runs())
+            watch(child, child->stem, false);
+        settle_stops();
+    }
 
     // OpenHelpFile
     void open_document(const std::string& docs) override
@@ -226,45 +439,79 @@ private:
     // needs a moment) before it is ended.
     static constexpr ULONGLONG stop_grace_ms = 2000;
 
-    struct Started {
-        HANDLE process;
-        std::string stem;   // the program's file name without ".exe"
-        ProgRole role;
-    };
     struct Stop {
-        std::string name;
-        ProgRole role;
-        std::string title;
-        ULONGLONG asked;
-        bool posted;
+        std::shared_ptr<Child> child;
+        std::string name;   // as the stop named it, for the log
+        ULONGLONG since;
+        bool log_window;    // a StopProg logs the window its "q" went to
+        bool asked = false;
+        bool ended = false;
     };
 
+    // A conversion is never stopped, not even by a stop for any role.
     static bool role_matches(ProgRole started, ProgRole asked)
     {
         return asked == ProgRole::Any ? started != ProgRole::Converter : started == asked;
     }
 
-    bool post_q(const std::string& title)
+    void watch(const std::shared_ptr<Child>& child, const std::string& name, bool log_window)
     {
-        HWND window = FindWindowW(nullptr, wide_from_utf8(title).c_str());
-        if (!window)
-            return false;
-        log("find 1!" + std::to_string(reinterpret_cast<std::uintptr_t>(window)));
-        PostMessageW(window, WM_CHAR, 113, 0);
-        return true;
+        if (!child->running() ||
+            std::any_of(stops_.begin(), stops_.end(), [&](const Stop& s) { return s.child == child; }))
+            return;
+        stops_.push_back({child, name, GetTickCount64(), log_window});
+    }
+
+    // Takes over what still runs of the runs that ended without closing;
+    // returns what was taken.
+    std::vector<std::shared_ptr<Child>> take_over_ended_runs()
+    {
+        std::vector<std::shared_ptr<Child>> taken;
+        for (const ListedProcess& listed : list_.take_ended_runs()) {
+            if (listed.role == ProgRole::Converter || listed.role == ProgRole::Other)
+                continue;
+            HANDLE process = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
+                                         listed.pid);
+            if (!process)
+                continue;
+            auto child = std::make_shared<Child>();
+            child->process = process;
+            child->pid = listed.pid;
+            child->started = process_start_time(process);
+            child->stem = listed.stem;
+            child->role = listed.role;
+            // A process that got the id later is somebody else's.
+            if (child->started != listed.started || !child->running())
+                continue;
+            const bool known = std::any_of(children_.begin(), children_.end(), [&](const auto& c) {
+                return c->pid == child->pid && c->started == child->started;
+            });
+            if (known)
+                continue;
+            children_.push_back(child);
+            taken.push_back(child);
+        }
+        if (!taken.empty())
+            write_list();
+        return taken;
     }
 
     void forget_ended()
     {
-        std::erase_if(started_, [](const Started& s) {
-            if (WaitForSingleObject(s.process, 0) == WAIT_TIMEOUT)
-                return false;
-            CloseHandle(s.process);
-            return true;
-        });
+        std::erase_if(children_, [](const auto& c) { return !c->running(); });
     }
 
-    std::vector<Started> started_;
+    void write_list() const
+    {
+        std::vector<ListedProcess> listed;
+        for (const auto& c : children_)
+            if (c->role != ProgRole::Converter)
+                listed.push_back({c->pid, c->started, c->role, c->stem});
+        list_.write(listed);
+    }
+
+    RunList list_;
+    std::vector<std::shared_ptr<Child>> children_;
     std::vector<Stop> stops_;
 };
 }  // namespace

@@ -2,6 +2,14 @@
 // How the Windows build starts, finds and ends other programs. The main
 // window reaches these through ProcessControl (make_system_process_control);
 // the pieces are free functions so that each can be checked on its own.
+//
+// The control keeps every program it starts by its process. A stop or kill
+// reaches only those (and what runs that ended without closing left behind,
+// see run_list_windows.h): never what another open run started, never a
+// conversion. The "q" of a stop goes to the console of the very process it
+// is for, not to a window found by its title: an encoder and a conversion
+// are the same ffmpeg.exe, and their console windows carry the same title.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -24,6 +32,9 @@ std::string trim_blanks_and_controls(const std::string& text);
 // of the entry's executable name or the whole of it equals the wanted name.
 bool process_name_matches(const std::wstring& entry_exe, const std::wstring& wanted);
 
+// The process list by name, whoever started the processes. The control's
+// kill does not use these: it ends only what the run started.
+
 // True when a process in the system's process list matches ExeFileName.
 bool CheckTask(const std::string& ExeFileName);
 
@@ -42,3 +53,22 @@ inline constexpr int killexe_pause_ms = 25;
 // max_passes passes. Returns the number of passes made (0: none was running).
 int killexe(const std::string& exename, int max_passes = killexe_max_passes, int pause_ms = killexe_pause_ms,
             const std::function<void(const std::string&)>& end_process = EndProcess);
+
+// The moment a process started (its creation time in 100 ns steps), 0 when
+// it cannot be read. With the id it tells a process from a later one that
+// got the same id.
+unsigned long long process_start_time(void* process);
+
+// Asks process `pid` to quit with "q", as a user typing it would: into its
+// console when it has one (this program has none of its own and joins that
+// console for a moment), else as the character "q" posted to its top-level
+// window. True once asked; `window` is then the console's or that window's
+// handle. False while the process has neither yet (it has only just started).
+bool ask_process_to_quit(unsigned long pid, std::uintptr_t& window);
+
+// Which other program holds `file` open for writing: "process N" when the
+// system can name it, "another program" when it cannot; empty when nobody
+// writes to it (or the file does not exist). It is asked before this
+// program's own capture opens the file, so a holder that cannot be named is
+// another's.
+std::string windows_writer_of(const std::string& file);

@@ -1,8 +1,9 @@
 // Test helper standing in for a started program. Usage:
 //   <copy>.exe <report file> [arguments...]
 //   <copy>.exe                     (report in <copy>.exe.report.txt)
-// Writes how it was started (show mode, current folder, its own path, the
-// command line and each argument) to the report file, then waits to be ended.
+// Writes how it was started (its process id, show mode, current folder, its
+// own path, the command line and each argument) to the report file, then
+// waits to be ended.
 // With "exit" as the first argument after the report file it ends at once.
 #include "platform/windows/system_windows.h"
 #include "platform/windows/wide_text.h"
@@ -30,6 +31,7 @@ int main()
     GetCurrentDirectoryW(DWORD(std::size(cwd)), cwd);
 
     std::string report;
+    report += "pid=" + std::to_string(GetCurrentProcessId()) + "\n";
     report += "flags=" + std::to_string(startup.dwFlags) + "\n";
     report += "show=" + std::to_string(startup.wShowWindow) + "\n";
     report += "cwd=" + utf8_from_wide(cwd) + "\n";

@@ -1,0 +1,132 @@
+// Test helper standing in for a console program such as ffmpeg. Usage:
+//   <copy>.exe <report file> [until=<file>] [write=<file>] [read=<file>]
+// It reads keys as ffmpeg does: from its console when it has one, else from
+// a pipe on its standard input. The report gets "pid=", "state=started", a
+// "key=" line for every key read and "state=finished" when it ends by itself:
+// on "q", or (until=) once that file exists, after reading the keys that had
+// arrived by then. write= and read= hold a file open the way a recorder
+// (writing, others may read) or a conversion (reading, others may read and
+// write) does. At most two minutes, so a failed test leaves nothing behind.
+//
+// Windows turns a character posted to a console window into input of that
+// console; wine's console window does not. The stand-in therefore also has a
+// hidden window titled with its full path, as its console window is, that
+// takes a posted character as typed.
+#include <windows.h>
+#include <conio.h>
+
+#include <string>
+
+namespace {
+HANDLE report_file = INVALID_HANDLE_VALUE;
+bool quit = false;
+
+void report(const std::string& line)
+{
+    std::string text = line + "\n";
+    DWORD written = 0;
+    WriteFile(report_file, text.data(), DWORD(text.size()), &written, nullptr);
+}
+
+void key(int c)
+{
+    report("key=" + std::string(1, char(c)));
+    if (c == 'q')
+        quit = true;
+}
+
+LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_CHAR) {
+        key(int(wparam));
+        return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+std::wstring program_path()
+{
+    std::wstring path(32768, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), DWORD(path.size())));
+    return path;
+}
+
+HANDLE hold(const std::wstring& file, bool writing)
+{
+    return CreateFileW(file.c_str(), writing ? GENERIC_WRITE : GENERIC_READ,
+                       writing ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       writing ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 2)
+        return 2;
+    report_file = CreateFileW(argv[1], GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (report_file == INVALID_HANDLE_VALUE)
+        return 3;
+    std::wstring until;
+    for (int i = 2; i < argc; ++i) {
+        std::wstring arg = argv[i];
+        if (arg.rfind(L"until=", 0) == 0)
+            until = arg.substr(6);
+        else if (arg.rfind(L"write=", 0) == 0 || arg.rfind(L"read=", 0) == 0) {
+            const bool writing = arg[0] == L'w';
+            if (hold(arg.substr(writing ? 6 : 5), writing) == INVALID_HANDLE_VALUE)
+                report("error=cannot open " + std::to_string(GetLastError()));
+        }
+    }
+
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = window_proc;
+    cls.hInstance = GetModuleHandleW(nullptr);
+    cls.lpszClassName = L"orvanta_wtest_console";
+    RegisterClassW(&cls);
+    // Its window comes after the console's, so that a search by title finds it first.
+    for (int waited = 0; !GetConsoleWindow() && waited < 5000; waited += 10)
+        Sleep(10);
+    const std::wstring title = program_path();
+    CreateWindowExW(0, cls.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                    cls.hInstance, nullptr);
+
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    const bool console = GetConsoleMode(input, &mode);
+    report("pid=" + std::to_string(GetCurrentProcessId()));
+    report("state=started");
+
+    auto read_keys = [&] {
+        MSG msg{};
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (console) {
+            while (!quit && _kbhit())
+                key(_getch());
+        } else {
+            DWORD waiting = 0;
+            char c = 0;
+            DWORD n = 0;
+            while (!quit && PeekNamedPipe(input, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0 &&
+                   ReadFile(input, &c, 1, &n, nullptr) && n == 1)
+                key(c);
+        }
+    };
+    for (int waited = 0; waited < 120000; waited += 10) {
+        read_keys();
+        if (!quit && !until.empty() && GetFileAttributesW(until.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            read_keys();
+            quit = true;
+        }
+        if (quit) {
+            report("state=finished");
+            return 0;
+        }
+        Sleep(10);
+    }
+    report("state=timeout");
+    return 1;
+}
