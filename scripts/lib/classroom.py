@@ -275,9 +275,13 @@ class Host:
     # -- the screen ----------------------------------------------------------------
 
     def screenshot(self):
-        """The whole display, taken with xwd inside the machine."""
+        """The whole display, taken inside the machine as one image of the
+        root window. (xwd -root also asks for the attributes of every window
+        on the screen, and fails when one of them closes meanwhile, as a
+        player does when a demonstration ends.)"""
         xwd = os.path.join(self.dir, "screen.xwd")
-        self.sh("xwd -root -silent -display :0 > %s" % q(xwd))
+        self.sh("ffmpeg -nostdin -loglevel error -y -f x11grab -draw_mouse 0 -i :0 -frames:v 1 "
+                "-c:v xwd -pix_fmt bgr0 -f image2 %s" % q(xwd))
         with open(xwd, "rb") as f:
             return read_xwd(f.read())
 
