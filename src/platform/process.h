@@ -14,6 +14,22 @@
 // for any role, ever cuts it short.
 enum class ProgRole { Any, Encoder, Player, Recorder, Converter, Other };
 
+// The word that marks a role where a build keeps it (Linux: in the started
+// program's environment; Windows: in the run's list): "encoder", "player",
+// "recorder", "converter", "other" ("other" also for Any).
+inline const char* role_name(ProgRole role)
+{
+    switch (role) {
+    case ProgRole::Encoder: return "encoder";
+    case ProgRole::Player: return "player";
+    case ProgRole::Recorder: return "recorder";
+    case ProgRole::Converter: return "converter";
+    case ProgRole::Any:
+    case ProgRole::Other: break;
+    }
+    return "other";
+}
+
 class ProcessControl {
 public:
     virtual ~ProcessControl() = default;

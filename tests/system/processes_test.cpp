@@ -383,7 +383,7 @@ TEST_F(LinuxProcesses, WhatAnotherLiveRunStartedIsNeverReachedWhatAnEndedRunLeft
     const std::string ffmpeg = named_sleeper("ffmpeg");
     const std::string ffplay = named_sleeper("ffplay");
     const auto started_by = [&](const std::string& mark, const std::string& line, ProgRole role) {
-        control->run(std::string("ORVANTA_OWNER=") + mark + " ORVANTA_ROLE=" + linux_processes::role_name(role) +
+        control->run(std::string("ORVANTA_OWNER=") + mark + " ORVANTA_ROLE=" + role_name(role) +
                          " " + line + " &:",
                      ProgRole::Other);
     };

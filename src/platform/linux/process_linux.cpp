@@ -279,19 +279,6 @@ bool opened_for_writing(pid_t pid, const char* fd)
 
 }  // namespace
 
-const char* role_name(ProgRole role)
-{
-    switch (role) {
-    case ProgRole::Encoder: return "encoder";
-    case ProgRole::Player: return "player";
-    case ProgRole::Recorder: return "recorder";
-    case ProgRole::Converter: return "converter";
-    case ProgRole::Any:
-    case ProgRole::Other: break;
-    }
-    return "other";
-}
-
 std::string run_mark_of(pid_t pid)
 {
     const Stat s = stat_of("/proc/" + std::to_string(pid));

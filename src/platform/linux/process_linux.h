@@ -42,9 +42,6 @@ inline constexpr const char* role_variable = "ORVANTA_ROLE";
 // interrupts is waited for, before it is killed.
 inline constexpr std::chrono::milliseconds stop_grace{2000};
 
-// "encoder", "player", "recorder", "converter", "other" ("other" also for Any).
-const char* role_name(ProgRole role);
-
 // The owner mark's value for this run: "<process id>.<start time>".
 std::string owner_mark();
 // The mark a run in process `pid` gives what it starts; empty when there is

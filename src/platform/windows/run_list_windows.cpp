@@ -8,24 +8,11 @@
 #include <atomic>
 #include <sstream>
 
-const char* listed_role_name(ProgRole role)
-{
-    switch (role) {
-    case ProgRole::Encoder: return "encoder";
-    case ProgRole::Player: return "player";
-    case ProgRole::Recorder: return "recorder";
-    case ProgRole::Converter: return "converter";
-    case ProgRole::Any:
-    case ProgRole::Other: break;
-    }
-    return "other";
-}
-
 std::string run_list_text(const std::vector<ListedProcess>& processes)
 {
     std::string text;
     for (const ListedProcess& p : processes)
-        text += std::to_string(p.pid) + " " + std::to_string(p.started) + " " + listed_role_name(p.role) + " " +
+        text += std::to_string(p.pid) + " " + std::to_string(p.started) + " " + role_name(p.role) + " " +
                 p.stem + "\r\n";
     return text;
 }
@@ -48,7 +35,7 @@ std::vector<ListedProcess> run_list_from_text(const std::string& text)
         if (p.stem.empty())
             continue;
         for (ProgRole r : {ProgRole::Encoder, ProgRole::Player, ProgRole::Recorder, ProgRole::Converter})
-            if (role == listed_role_name(r))
+            if (role == role_name(r))
                 p.role = r;
         processes.push_back(p);
     }

@@ -20,9 +20,6 @@ struct ListedProcess {
     std::string stem;                // the program's file name without ".exe"
 };
 
-// "encoder", "player", "recorder"; "converter" and "other" for the rest.
-const char* listed_role_name(ProgRole role);
-
 // One line per process: "<pid> <started> <role> <stem>".
 std::string run_list_text(const std::vector<ListedProcess>& processes);
 // The processes of a list's text; lines that do not read are skipped.
