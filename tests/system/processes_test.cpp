@@ -295,6 +295,21 @@ TEST_F(LinuxProcesses, AConversionIsNeverStoppedAndCountsUntilItHoldsItsFile)
     EXPECT_FALSE(control->converting(wav.string()));
 }
 
+TEST_F(LinuxProcesses, AConversionCountsAsRunningFromTheMomentItsLineHasRun)
+{
+    // Asked at once, the conversion may be its shell or already itself, or
+    // become itself while the process list is read: it counts every time.
+    const std::string ffmpeg = named_sleeper("ffmpeg");
+    int missed = 0;
+    for (int i = 0; i < 100; ++i) {
+        control->run(ffmpeg + " 0.02" + std::to_string(1000 + i) + " &:", ProgRole::Converter);
+        if (!control->conversions_running())
+            ++missed;
+        ASSERT_TRUE(eventually([&] { return !control->conversions_running(); }));
+    }
+    EXPECT_EQ(missed, 0);
+}
+
 TEST_F(LinuxProcesses, StopInterruptsOnlyOurProcessOfThatNameAndRole)
 {
     control->run(ffmpeg_line(8000) + " &:", ProgRole::Encoder);

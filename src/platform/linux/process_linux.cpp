@@ -209,6 +209,8 @@ std::vector<OwnProcess> scan(ProgRole role, Runs runs, const std::string& wanted
         if (owner == own) {
             if (runs == Runs::Ended)
                 continue;
+        } else if (runs == Runs::Ours) {
+            continue;
         } else if (runs != Runs::All) {
             auto it = alive.find(owner);
             if (it == alive.end())
@@ -392,10 +394,8 @@ std::vector<pid_t> starting_processes(ProgRole role, Runs runs)
 std::vector<pid_t> run_processes()
 {
     std::vector<pid_t> found;
-    const std::string own = owner_mark();
-    for (const OwnProcess& p : scan(ProgRole::Any, Runs::All, "", true))
-        if (environment_value(read_file("/proc/" + std::to_string(p.pid) + "/environ"), owner_variable) == own)
-            found.push_back(p.pid);
+    for (const OwnProcess& p : scan(ProgRole::Any, Runs::Ours, "", true))
+        found.push_back(p.pid);
     return found;
 }
 
@@ -436,6 +436,16 @@ bool holds_open(pid_t pid, const std::string& file, bool for_writing)
     }
     ::closedir(dir);
     return found;
+}
+
+bool conversions_running()
+{
+    // One look at the list: a conversion caught between its shell and
+    // itself shows as one or the other, never as neither.
+    for (const OwnProcess& p : scan(ProgRole::Converter, Runs::All, "ffmpeg"))
+        if (p.comm == "ffmpeg" || is_launcher(p.comm))
+            return true;
+    return false;
 }
 
 bool conversion_needs(const std::string& file)
@@ -560,8 +570,7 @@ public:
     }
     bool conversions_running() override
     {
-        return !linux_processes::own_processes("ffmpeg", ProgRole::Converter, linux_processes::Runs::All).empty() ||
-               !linux_processes::starting_processes(ProgRole::Converter, linux_processes::Runs::All).empty();
+        return linux_processes::conversions_running();
     }
     std::string writer_of(const std::string& file) override
     {

@@ -50,10 +50,11 @@ std::string run_mark_of(pid_t pid);
 // True while the run that a mark names is still alive.
 bool run_alive(const std::string& mark);
 
-// Whose processes a look at the process list takes: this run's and those that
-// ended runs left behind (what stops and kills may reach), only those that
-// ended runs left behind, or those of every run of this user.
-enum class Runs { OursAndEnded, Ended, All };
+// Whose processes a look at the process list takes: only this run's, this
+// run's and those that ended runs left behind (what stops and kills may
+// reach), only those that ended runs left behind, or those of every run of
+// this user.
+enum class Runs { Ours, OursAndEnded, Ended, All };
 
 // Runs `line` with "/bin/sh -c", marked as ours with `role`, with sbin folders
 // at the end of the search path, and waits for the shell. Returns the shell's
@@ -81,6 +82,9 @@ int signal_own_processes(const std::string& name, ProgRole role, int sig, bool w
 // True when `pid` has `file` open (the same file, whatever name it was opened
 // by); with `for_writing`, only when it may write to it.
 bool holds_open(pid_t pid, const std::string& file, bool for_writing = false);
+
+// True while a conversion of any run of this user runs or is starting.
+bool conversions_running();
 
 // True while a conversion of any run of this user may still need `file`:
 // it is starting, or runs without having the file open.
