@@ -115,7 +115,9 @@ TEST_F(Closing, AStopRightAfterAWatchStartEndsThePlayer)
     Tfrmmain& w = shown_window();
 
     w.IdUDPServer1UDPRead(peer_message(MessageKind::On), "10.213.7.9");
-    ASSERT_FALSE(own_processes("ffplay", ProgRole::Player).empty() && starting_processes(ProgRole::Player).empty());
+    // The shell first: a player that becomes itself between the two looks is
+    // seen by the second.
+    ASSERT_FALSE(starting_processes(ProgRole::Player).empty() && own_processes("ffplay", ProgRole::Player).empty());
     w.close();
     EXPECT_TRUE(nothing_left()) << "closing returned while the player still ran";
 }
