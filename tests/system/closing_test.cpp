@@ -31,12 +31,13 @@ QByteArray peer_message(MessageKind kind)
     return QByteArray::fromStdString(build_message(kind, Sender{peer_guid, "c1", "t1"}));
 }
 
-// Nothing of ours runs or is about to: no ffmpeg or ffplay of any role but a
-// conversion, and no shell still starting one.
+// Nothing of ours runs or is about to: no shell still starting an ffmpeg or
+// ffplay of any role but a conversion, and no such program. The shells are
+// looked for first: one that becomes its program meanwhile is seen as that.
 bool nothing_left()
 {
-    return own_processes("ffmpeg", ProgRole::Any).empty() && own_processes("ffplay", ProgRole::Any).empty() &&
-           starting_processes(ProgRole::Any).empty();
+    return starting_processes(ProgRole::Any).empty() && own_processes("ffmpeg", ProgRole::Any).empty() &&
+           own_processes("ffplay", ProgRole::Any).empty();
 }
 
 // Ends what a failed test may leave, by the ids of our own processes.
@@ -82,8 +83,8 @@ TEST_F(Closing, DemonstrateThenExitAtOnceLeavesNoEncoderRunning)
     // has just started and ignores interrupts for a while yet.
     bool closed = false, left_after_close = true;
     QTimer::singleShot(60, &w, [&] {
-        ASSERT_FALSE(own_processes("ffmpeg", ProgRole::Encoder).empty() &&
-                     starting_processes(ProgRole::Encoder).empty())
+        ASSERT_FALSE(starting_processes(ProgRole::Encoder).empty() &&
+                     own_processes("ffmpeg", ProgRole::Encoder).empty())
             << "the encoder was not started";
         w.cmdexit->click();
         closed = true;

@@ -224,8 +224,8 @@ TEST_F(LinuxProcesses, AKillRightAfterTheStartStillEndsTheProgram)
     // The viewer ended by "off" just after "on" started it: still its shell, or just become itself.
     control->run(named_sleeper("ffplay") + " 120.31 &:", ProgRole::Player);
     control->kill("ffplay", ProgRole::Player);
-    EXPECT_TRUE(eventually([] { return linux_processes::own_processes("ffplay", ProgRole::Any).empty() &&
-                                       linux_processes::starting_processes(ProgRole::Any).empty(); }));
+    EXPECT_TRUE(eventually([] { return linux_processes::starting_processes(ProgRole::Any).empty() &&
+                                       linux_processes::own_processes("ffplay", ProgRole::Any).empty(); }));
 }
 
 TEST_F(LinuxProcesses, AProgramThatNeverTakesTheInterruptIsKilledAfterTheGrace)
