@@ -56,5 +56,10 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build" -j"$(nproc)"
 
 # Started from the build folder, the sandbox keeps it when it lies below /tmp.
+# Without address randomization: wine maps its shared user data at a fixed
+# address, and now and then a randomized heap or library already lies there;
+# the program then ends at once ("failed to map the shared user data"), a
+# test that never started or a helper it could not start.
 cd "$build"
-"$root/scripts/sandbox" -- bash "$root/scripts/test.d/50-windows.sh" --inside-sandbox "$build"
+"$root/scripts/sandbox" -- setarch "$(uname -m)" --addr-no-randomize \
+  bash "$root/scripts/test.d/50-windows.sh" --inside-sandbox "$build"
