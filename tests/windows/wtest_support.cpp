@@ -200,6 +200,25 @@ void StandIn::let_finish() const
         CloseHandle(file);
 }
 
+int top_level_windows_of(unsigned long pid)
+{
+    struct Count {
+        DWORD pid;
+        int windows;
+    } count{DWORD(pid), 0};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto& c = *reinterpret_cast<Count*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == c.pid)
+                ++c.windows;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count.windows;
+}
+
 StandIn start_stand_in(ProcessControl& control, const std::wstring& program, ProgRole role,
                        const std::wstring& arguments)
 {

@@ -57,6 +57,10 @@ struct StandIn {
     void let_finish() const;
 };
 
+// How many top-level windows process `pid` has (the console stand-in, like
+// ffmpeg, has none: its console window belongs to the console's host).
+int top_level_windows_of(unsigned long pid);
+
 // Runs `program` (a copy of the console stand-in, by path or bare name) with
 // `role` through `control`, with `arguments` after the stand-in's own, and
 // waits until it runs.
