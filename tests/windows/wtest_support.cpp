@@ -117,6 +117,8 @@ std::wstring copy_helper(const std::wstring& helper, const std::wstring& folder,
     return to;
 }
 
+bool remove_folder(const std::wstring& folder) { return Leftovers::remove_tree(folder); }
+
 std::wstring remove_at_exit(const std::wstring& path)
 {
     leftovers().files.push_back(path);

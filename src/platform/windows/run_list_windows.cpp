@@ -113,7 +113,16 @@ void RunList::write(const std::vector<ListedProcess>& processes) const
     // Written aside and renamed, so that another run never reads half a list.
     const std::string text = run_list_text(processes);
     const std::wstring aside = own_file_ + L".part";
-    HANDLE file = CreateFileW(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    auto create_aside = [&] {
+        return CreateFileW(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE file = create_aside();
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND) {
+        // A cleaner of the temporary folder removed the folder during the run:
+        // made again, it keeps listing what this run starts.
+        CreateDirectoryW(folder_.c_str(), nullptr);
+        file = create_aside();
+    }
     if (file == INVALID_HANDLE_VALUE)
         return;
     DWORD written = 0;

@@ -33,7 +33,8 @@ public:
     // This run's list in `folder` (created when missing).
     explicit RunList(std::wstring folder = windows_runs_folder());
 
-    // Replaces this run's list; an empty one removes its file.
+    // Replaces this run's list; an empty one removes its file. A folder that
+    // has gone since (a cleaner of the temporary folder) is made again.
     void write(const std::vector<ListedProcess>& processes) const;
 
     // The lists of runs that have ended, their files removed: the caller
