@@ -208,6 +208,37 @@ TEST_F(RunScope, WhatARunStartsAfterTheListsFolderWasRemovedIsListedAndEndedLate
     EXPECT_EQ(encoder.keys(), std::vector<std::string>{"q"});
 }
 
+// A crashed run's list that another program holds open, so that it cannot be
+// read, is left for a later run; once it is free, that run reads it and ends
+// what it lists. The holder lets the file be deleted (one that does not keeps
+// it from being removed anyway).
+TEST_F(RunScope, AListThatCannotBeReadIsLeftForALaterRunThatEndsWhatItLists)
+{
+    StandIn encoder;
+    HANDLE crashed = start_other_run({L"encoder=" + line_for(encoder_stem, encoder)});
+    ASSERT_TRUE(wait_until([&] { return runs(encoder); }));
+    std::wstring list;
+    ASSERT_TRUE(wait_until([&] { return !(list = list_naming(encoder.pid())).empty(); }));
+    ASSERT_TRUE(gone(crashed));
+    HANDLE held = CreateFileW(list.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    auto next = make_system_process_control();
+    next->end_leftovers();
+    EXPECT_FALSE(next->settle_stops());
+    EXPECT_TRUE(runs(encoder));
+    CloseHandle(held);
+    EXPECT_TRUE(file_exists(list));
+
+    auto later = make_system_process_control();
+    later->end_leftovers();
+    ASSERT_TRUE(wait_until([&] { return !later->settle_stops(); }));
+    EXPECT_TRUE(encoder.finished());
+    EXPECT_EQ(encoder.keys(), std::vector<std::string>{"q"});
+    EXPECT_FALSE(file_exists(list));
+}
+
 TEST(RunListText, ReadsBackWhatWasWrittenAndSkipsWhatDoesNotRead)
 {
     const std::vector<ListedProcess> listed = {{12, 133456789012345678ull, ProgRole::Encoder, "ffmpeg"},

@@ -39,6 +39,7 @@ public:
 
     // The lists of runs that have ended, their files removed: the caller
     // takes over what they started (only what still runs is of use to it).
+    // A list that cannot be read now stays for a later run.
     std::vector<ListedProcess> take_ended_runs() const;
 
 private:
