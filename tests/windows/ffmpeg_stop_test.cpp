@@ -1,7 +1,8 @@
 // A stop of ffmpeg while an encoder and a conversion run side by side, both
 // the same ffmpeg.exe with consoles titled alike: the "q" reaches the program
 // the stop is for and never a conversion, wherever the shell found ffmpeg.
-// The programs are console stand-ins that report every key they read.
+// The programs are console stand-ins that report every key they read and,
+// like ffmpeg, have no window: only a "q" typed into the console reaches them.
 #include "platform/process.h"
 #include "platform/windows/processes_windows.h"
 #include "platform/windows/system_windows.h"
@@ -46,8 +47,11 @@ TEST_P(FfmpegSideBySide, QReachesTheEncoderAndNeverAConversion)
 {
     const SideBySideCase& c = GetParam();
     std::vector<StandIn> started;
-    for (ProgRole role : c.started)
+    for (ProgRole role : c.started) {
         started.push_back(start_stand_in(*control, exe, role));
+        // Like ffmpeg, nothing but its console can take a key.
+        ASSERT_EQ(top_level_windows_of(started.back().pid()), 0);
+    }
 
     if (c.ending == Ending::Closing) {
         control->stop("ffplay", ProgRole::Any);

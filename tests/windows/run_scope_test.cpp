@@ -59,6 +59,24 @@ protected:
         return WaitForSingleObject(run, 30000) == WAIT_OBJECT_0;
     }
 
+    // The run list in the runs' folder that names process `pid`; empty when none does.
+    static std::wstring list_naming(unsigned long pid)
+    {
+        std::wstring naming;
+        WIN32_FIND_DATAW found{};
+        HANDLE search = FindFirstFileW((windows_runs_folder() + L"*.run").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return naming;
+        do {
+            const std::wstring path = windows_runs_folder() + found.cFileName;
+            for (const ListedProcess& p : run_list_from_text(read_file(path)))
+                if (p.pid == pid)
+                    naming = path;
+        } while (naming.empty() && FindNextFileW(search, &found));
+        FindClose(search);
+        return naming;
+    }
+
     std::unique_ptr<ProcessControl> control;
     LogLines log;
     std::string encoder_stem, player_stem;
@@ -163,6 +181,62 @@ TEST_F(RunScope, AListedProcessIsTakenOverOnlyWhileItIsTheOneListed)
     ASSERT_TRUE(wait_until([&] { return !control->settle_stops(); }));
     EXPECT_TRUE(s.finished());
     EXPECT_EQ(s.keys(), std::vector<std::string>{"q"});
+}
+
+// A cleaner of the temporary folder removes the runs' folder while a run is
+// open: what the run starts after that is listed all the same, and once the
+// run has crashed a later run ends it.
+TEST_F(RunScope, WhatARunStartsAfterTheListsFolderWasRemovedIsListedAndEndedLater)
+{
+    const std::wstring go = remove_at_exit(test_folder() + unique_name(L"go") + L".txt");
+    StandIn encoder;
+    HANDLE crashed = start_other_run({L"wait=" + go, L"encoder=" + line_for(encoder_stem, encoder)});
+    ASSERT_TRUE(file_exists(windows_runs_folder()));
+    ASSERT_TRUE(remove_folder(windows_runs_folder()));
+    ASSERT_FALSE(file_exists(windows_runs_folder()));
+    HANDLE go_file = CreateFileW(go.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(go_file, INVALID_HANDLE_VALUE);
+    CloseHandle(go_file);
+    ASSERT_TRUE(wait_until([&] { return runs(encoder); }));
+    EXPECT_TRUE(wait_until([&] { return !list_naming(encoder.pid()).empty(); })) << "the encoder is not listed";
+    ASSERT_TRUE(gone(crashed));
+
+    auto later = make_system_process_control();
+    later->end_leftovers();
+    ASSERT_TRUE(wait_until([&] { return !later->settle_stops(); }));
+    EXPECT_TRUE(encoder.finished());
+    EXPECT_EQ(encoder.keys(), std::vector<std::string>{"q"});
+}
+
+// A crashed run's list that another program holds open, so that it cannot be
+// read, is left for a later run; once it is free, that run reads it and ends
+// what it lists. The holder lets the file be deleted (one that does not keeps
+// it from being removed anyway).
+TEST_F(RunScope, AListThatCannotBeReadIsLeftForALaterRunThatEndsWhatItLists)
+{
+    StandIn encoder;
+    HANDLE crashed = start_other_run({L"encoder=" + line_for(encoder_stem, encoder)});
+    ASSERT_TRUE(wait_until([&] { return runs(encoder); }));
+    std::wstring list;
+    ASSERT_TRUE(wait_until([&] { return !(list = list_naming(encoder.pid())).empty(); }));
+    ASSERT_TRUE(gone(crashed));
+    HANDLE held = CreateFileW(list.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    auto next = make_system_process_control();
+    next->end_leftovers();
+    EXPECT_FALSE(next->settle_stops());
+    EXPECT_TRUE(runs(encoder));
+    CloseHandle(held);
+    EXPECT_TRUE(file_exists(list));
+
+    auto later = make_system_process_control();
+    later->end_leftovers();
+    ASSERT_TRUE(wait_until([&] { return !later->settle_stops(); }));
+    EXPECT_TRUE(encoder.finished());
+    EXPECT_EQ(encoder.keys(), std::vector<std::string>{"q"});
+    EXPECT_FALSE(file_exists(list));
 }
 
 TEST(RunListText, ReadsBackWhatWasWrittenAndSkipsWhatDoesNotRead)

@@ -117,6 +117,8 @@ std::wstring copy_helper(const std::wstring& helper, const std::wstring& folder,
     return to;
 }
 
+bool remove_folder(const std::wstring& folder) { return Leftovers::remove_tree(folder); }
+
 std::wstring remove_at_exit(const std::wstring& path)
 {
     leftovers().files.push_back(path);
@@ -198,6 +200,25 @@ void StandIn::let_finish() const
         ADD_FAILURE() << "cannot create " << utf8_from_wide(until);
     else
         CloseHandle(file);
+}
+
+int top_level_windows_of(unsigned long pid)
+{
+    struct Count {
+        DWORD pid;
+        int windows;
+    } count{DWORD(pid), 0};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto& c = *reinterpret_cast<Count*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == c.pid)
+                ++c.windows;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count.windows;
 }
 
 StandIn start_stand_in(ProcessControl& control, const std::wstring& program, ProgRole role,

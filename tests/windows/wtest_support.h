@@ -25,6 +25,9 @@ std::wstring scratch_folder(const std::wstring& name);
 // the copy's full path. Copies are deleted when the test program ends.
 std::wstring copy_helper(const std::wstring& helper, const std::wstring& folder, const std::wstring& file_name);
 
+// Removes a folder with all it holds (the path ends with "\"); true once it is gone.
+bool remove_folder(const std::wstring& folder);
+
 // Deletes the file when the test program ends.
 std::wstring remove_at_exit(const std::wstring& path);
 
@@ -57,6 +60,10 @@ struct StandIn {
     void let_finish() const;
 };
 
+// How many top-level windows process `pid` has (the console stand-in, like
+// ffmpeg, has none: its console window belongs to the console's host).
+int top_level_windows_of(unsigned long pid);
+
 // Runs `program` (a copy of the console stand-in, by path or bare name) with
 // `role` through `control`, with `arguments` after the stand-in's own, and
 // waits until it runs.
@@ -65,7 +72,8 @@ StandIn start_stand_in(ProcessControl& control, const std::wstring& program, Pro
 
 // Starts another run of the program (helpers/run.cpp) that starts each line
 // with its role ("encoder=<line>", ...) and stays open; waits until it has
-// started them. End it by force for a run that crashed.
+// started them, or until it waits at a first "wait=<file>". End it by force
+// for a run that crashed.
 HANDLE start_other_run(const std::vector<std::wstring>& role_lines);
 
 // Ends every process named stem + ".exe" and waits until they are gone.

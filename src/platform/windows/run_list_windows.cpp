@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <optional>
 #include <sstream>
 
 std::string run_list_text(const std::vector<ListedProcess>& processes)
@@ -52,18 +53,22 @@ std::wstring windows_runs_folder()
 }
 
 namespace {
-std::string read_whole(const std::wstring& path)
+// The whole file; nothing when it cannot be opened or read to its end.
+std::optional<std::string> read_whole(const std::wstring& path)
 {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return {};
+        return std::nullopt;
     std::string bytes;
     char buffer[4096];
     DWORD n = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0)
+    bool read = true;
+    while ((read = ReadFile(file, buffer, sizeof buffer, &n, nullptr)) && n > 0)
         bytes.append(buffer, n);
     CloseHandle(file);
+    if (!read)
+        return std::nullopt;
     return bytes;
 }
 
@@ -113,7 +118,16 @@ void RunList::write(const std::vector<ListedProcess>& processes) const
     // Written aside and renamed, so that another run never reads half a list.
     const std::string text = run_list_text(processes);
     const std::wstring aside = own_file_ + L".part";
-    HANDLE file = CreateFileW(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    auto create_aside = [&] {
+        return CreateFileW(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE file = create_aside();
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND) {
+        // A cleaner of the temporary folder removed the folder during the run:
+        // made again, it keeps listing what this run starts.
+        CreateDirectoryW(folder_.c_str(), nullptr);
+        file = create_aside();
+    }
     if (file == INVALID_HANDLE_VALUE)
         return;
     DWORD written = 0;
@@ -138,7 +152,12 @@ std::vector<ListedProcess> RunList::take_ended_runs() const
         unsigned long long started = 0;
         if (path == own_file_ || !run_of_file_name(found.cFileName, pid, started) || run_alive(pid, started))
             continue;
-        for (const ListedProcess& p : run_list_from_text(read_whole(path)))
+        // A list that cannot be read now (another program holds it open) is
+        // left for a later run: removed unread, what it lists would never end.
+        const std::optional<std::string> text = read_whole(path);
+        if (!text)
+            continue;
+        for (const ListedProcess& p : run_list_from_text(*text))
             taken.push_back(p);
         DeleteFileW(path.c_str());
     } while (FindNextFileW(search, &found));

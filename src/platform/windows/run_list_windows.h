@@ -33,11 +33,13 @@ public:
     // This run's list in `folder` (created when missing).
     explicit RunList(std::wstring folder = windows_runs_folder());
 
-    // Replaces this run's list; an empty one removes its file.
+    // Replaces this run's list; an empty one removes its file. A folder that
+    // has gone since (a cleaner of the temporary folder) is made again.
     void write(const std::vector<ListedProcess>& processes) const;
 
     // The lists of runs that have ended, their files removed: the caller
     // takes over what they started (only what still runs is of use to it).
+    // A list that cannot be read now stays for a later run.
     std::vector<ListedProcess> take_ended_runs() const;
 
 private:

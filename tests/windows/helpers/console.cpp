@@ -8,10 +8,8 @@
 // (writing, others may read) or a conversion (reading, others may read and
 // write) does. At most two minutes, so a failed test leaves nothing behind.
 //
-// Windows turns a character posted to a console window into input of that
-// console; wine's console window does not. The stand-in therefore also has a
-// hidden window titled with its full path, as its console window is, that
-// takes a posted character as typed.
+// Like ffmpeg it has no window of its own: a key reaches it only through its
+// console (or the pipe), so a stop passes only when it types its "q" there.
 #include <windows.h>
 #include <conio.h>
 
@@ -33,22 +31,6 @@ void key(int c)
     report("key=" + std::string(1, char(c)));
     if (c == 'q')
         quit = true;
-}
-
-LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
-{
-    if (message == WM_CHAR) {
-        key(int(wparam));
-        return 0;
-    }
-    return DefWindowProcW(window, message, wparam, lparam);
-}
-
-std::wstring program_path()
-{
-    std::wstring path(32768, L'\0');
-    path.resize(GetModuleFileNameW(nullptr, path.data(), DWORD(path.size())));
-    return path;
 }
 
 HANDLE hold(const std::wstring& file, bool writing)
@@ -79,18 +61,6 @@ int wmain(int argc, wchar_t** argv)
         }
     }
 
-    WNDCLASSW cls{};
-    cls.lpfnWndProc = window_proc;
-    cls.hInstance = GetModuleHandleW(nullptr);
-    cls.lpszClassName = L"orvanta_wtest_console";
-    RegisterClassW(&cls);
-    // Its window comes after the console's, so that a search by title finds it first.
-    for (int waited = 0; !GetConsoleWindow() && waited < 5000; waited += 10)
-        Sleep(10);
-    const std::wstring title = program_path();
-    CreateWindowExW(0, cls.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
-                    cls.hInstance, nullptr);
-
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
     const bool console = GetConsoleMode(input, &mode);
@@ -98,11 +68,6 @@ int wmain(int argc, wchar_t** argv)
     report("state=started");
 
     auto read_keys = [&] {
-        MSG msg{};
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
         if (console) {
             while (!quit && _kbhit())
                 key(_getch());
