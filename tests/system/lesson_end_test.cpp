@@ -293,17 +293,24 @@ QStringList commands_sent(ControlSniffer& sniffer)
 
 }  // namespace
 
-TEST_F(LessonEnd, ABusyEncoderFinishesItsMp4AfterItsStopAndAfterClosing)
+TEST_F(LessonEnd, ABusyEncoderFinishesItsMp4AfterItsStopAtAShutDownAndAfterClosing)
 {
+    enum class Then { Runs, ShutsDown, Closes };
     struct Ending {
         const char* name;
         std::function<void(ProgramRun&)> end;
-        bool closes;
+        Then then;
     };
     const Ending endings[] = {
-        {"its stop", [](ProgramRun& r) { r.control("click cmdencoder"); }, false},
-        {"the exit button", [](ProgramRun& r) { r.control("click cmdexit"); }, true},
-        {"a terminate", [](ProgramRun& r) { r.signal(SIGTERM); }, true},
+        {"its stop", [](ProgramRun& r) { r.control("click cmdencoder"); }, Then::Runs},
+        {"its stop and at once a shut-down",
+         [](ProgramRun& r) {
+             r.control("click cmdencoder");
+             send_raw(teacher_says(MessageKind::Shutdown), 9022);
+         },
+         Then::ShutsDown},
+        {"the exit button", [](ProgramRun& r) { r.control("click cmdexit"); }, Then::Closes},
+        {"a terminate", [](ProgramRun& r) { r.signal(SIGTERM); }, Then::Closes},
     };
     int n = 0;
     for (const Ending& e : endings) {
@@ -314,8 +321,9 @@ TEST_F(LessonEnd, ABusyEncoderFinishesItsMp4AfterItsStopAndAfterClosing)
         install(folder, R"(,"idrecordmp4":true)");
         ControlSniffer sniffer;
         ASSERT_TRUE(sniffer.ok());
+        const QString shutdown_log = folder + "/shutdown.log";
         ProgramRun run(folder);
-        ASSERT_TRUE(run.start({{"PATH", busy_encoder_path(folder)}}));
+        ASSERT_TRUE(run.start({{"PATH", busy_encoder_path(folder)}, {"ORVANTA_SHUTDOWN_LOG", shutdown_log}}));
         ASSERT_EQ(run.control("click cmdencoder"), R"({"ok":true,"value":true})");
         QStringList mp4s;
         ASSERT_TRUE(pump_until([&] {
@@ -327,15 +335,24 @@ TEST_F(LessonEnd, ABusyEncoderFinishesItsMp4AfterItsStopAndAfterClosing)
 
         e.end(run);
 
-        if (e.closes) {
+        if (e.then == Then::Closes) {
             // The window goes at once; the program ends once the encoder has.
             ASSERT_TRUE(run.finished(60000)) << "the program did not end";
             EXPECT_EQ(run.program.exitCode(), 0);
             EXPECT_TRUE(nothing_running());
+        } else if (e.then == Then::ShutsDown) {
+            ASSERT_TRUE(pump_until([&] { return QFileInfo(shutdown_log).size() > 0; }, 60000))
+                << "no shut-down was run";
+            // The shut-down came once the encoder had finished.
+            EXPECT_TRUE(nothing_running());
         } else {
             ASSERT_TRUE(pump_until([] { return nothing_running(); }, 60000)) << "the encoder did not end";
         }
-        EXPECT_TRUE(commands_sent(sniffer).contains("off"));
+        QStringList sent;
+        EXPECT_TRUE(pump_until([&] {
+            sent += commands_sent(sniffer);
+            return sent.contains("off");
+        }, 10000)) << "the class was not told: " << sent.join(' ').toStdString();
         const Probe p = probe(recordings + mp4s.front());
         EXPECT_TRUE(p.format.contains("mp4")) << "the mp4 was cut: " << p.format.toStdString();
         EXPECT_GT(p.seconds, 1.0);
