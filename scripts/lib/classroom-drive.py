@@ -483,6 +483,42 @@ class EndToEnd(Classroom):
         check(count == "在线：%d" % online, "count %r with %d seats online" % (count, online))
         say("%s quit: its tile (seat %d) is dimmed, the count reads %s" % (leaver.name, seat, count))
 
+    def teacher_quits_demonstrating(self):
+        """The teacher demonstrates and then quits: its closing ends the
+        demonstration for the class as its own stop does."""
+        t = self.teacher
+        for s in self.students:
+            if s.program_pid() is None:
+                s.start_program()
+        watchers = [s for s in self.students if C.wait_until(s.reachable, 15, 0.1)]
+        check(watchers == self.students, "%s could not be started again" % [s.name for s in self.students
+                                                                          if s not in watchers])
+        t.raise_pattern()
+        C.wait_until(lambda: t.try_value("get cmdencoder enabled"), 5)
+        t.value("click cmdencoder")
+        check(C.wait_until(lambda: t.processes("ffmpeg"), 5), "no ffmpeg runs on the teacher after cmdencoder")
+        check(C.wait_until(lambda: all(self.players(watchers).values()), 10, 0.3),
+              "no ffplay on %s" % [w.name for w in watchers if not w.processes("ffplay")])
+        for w in watchers:
+            check(C.wait_until(lambda w=w: w.try_value("get cmdplay text") == "收看中..", 5),
+                  "%s's 收看 reads %r while it watches" % (w.name, w.try_value("get cmdplay text")))
+        since = time.time()
+        t.value("click cmdexit")
+        check(C.wait_until(lambda: t.program_pid() is None, 15), "the teacher's program did not end")
+        off = [r for r in C.wire(self.run, since) if r["src"] == t.ip and r["kind"] == "off"]
+        check(off, "no \"off\" from the teacher on the bridge after it quit")
+        ended = C.wait_until(lambda: not any(self.players(watchers).values()), 10, 0.3)
+        check(ended, "players still run after the teacher quit: %s" % self.players(watchers))
+        for w in watchers:
+            back = C.wait_until(lambda w=w: w.try_value("get cmdplay text") == "收看" and
+                                w.try_value("get cmdplay enabled") and w.try_value("get cmdencoder enabled"), 5)
+            check(back, "%s's buttons did not come back: 收看 reads %r, enabled %s, cmdencoder enabled %s" % (
+                w.name, w.try_value("get cmdplay text"), w.try_value("get cmdplay enabled"),
+                w.try_value("get cmdencoder enabled")))
+        check(not t.processes("ffmpeg"), "the teacher's encoder still runs after it quit")
+        say("the teacher quit while demonstrating: \"off\" went out, every student's player ended and its "
+            "buttons came back")
+
     def other_class(self):
         o = self.other
         need("program-presence" in self.passed, "nothing has happened in the class to compare with yet")
@@ -515,6 +551,8 @@ class EndToEnd(Classroom):
         self.step("program-shutdown", "6 shut-down of one student from its tile", self.shut_down_one)
         self.step("program-quit", "1 a student that quits dims its tile", self.quit_dims)
         self.step("program-other", "7 a machine of another class reacts to none of it", self.other_class)
+        self.step("program-teacher-quits", "8 the teacher quits while demonstrating; the students' players end",
+                  self.teacher_quits_demonstrating)
         self.quit_programs()
         print()
         for verdict, title, why in self.results:

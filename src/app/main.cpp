@@ -9,6 +9,7 @@
 #include "ui/tfrmconfirm.h"
 
 #include <QSocketNotifier>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -52,5 +53,10 @@ int main(int argc, char** argv)
     const int rc = app.exec();
     delete frmmain;
     frmmain = nullptr;
+    // An encoder still finishing its demonstration's mp4 is waited for once
+    // the window and its port are gone, as a new run may already need them;
+    // the program's stops stay with it, so no later run interrupts it again.
+    context.processes->set_log([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    finish_stops_without_window(*context.processes);
     return rc;
 }

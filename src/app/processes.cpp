@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QThread>
+#include <chrono>
+#include <thread>
 
 // Starts a command line the build's way. A failure to start is the caller's
 // to report, so it is passed on. Once the window is closing nothing more is
@@ -52,6 +54,10 @@ bool Tfrmmain::finish_stops(int ms)
     waited.start();
     try {
         while (context.processes->settle_stops()) {
+            // An encoder finishing its mp4 needs nothing more from the
+            // window; it is waited for once the window has gone.
+            if (context.processes->stops_only_finish_files())
+                return true;
             if (waited.elapsed() >= ms) {
                 log("closing: programs still running after " + QString::number(ms) + " ms");
                 return false;
@@ -63,6 +69,20 @@ bool Tfrmmain::finish_stops(int ms)
         return false;
     }
     return true;
+}
+
+void finish_stops_without_window(ProcessControl& processes)
+{
+    // The stops end what they asked by themselves or kill it when its grace
+    // is over; the bound only keeps a fault there from holding the program.
+    const auto bound = std::chrono::milliseconds(finish_file_grace_ms) + std::chrono::seconds(30);
+    const auto asked = std::chrono::steady_clock::now();
+    try {
+        while (processes.settle_stops() && std::chrono::steady_clock::now() - asked < bound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } catch (const std::exception& e) {
+        print_error_line(e);
+    }
 }
 
 void Tfrmmain::KillProg(const QString& p, ProgRole role)

@@ -3,6 +3,7 @@
 #include "core/captions.h"
 #include "core/config.h"
 #include "core/error_line.h"
+#include "core/messages.h"
 #include "core/time_stamp.h"
 #include "media/recording.h"
 #include "platform/guid.h"
@@ -56,7 +57,13 @@ Tfrmmain::Tfrmmain(MainContext ctx, QWidget* parent) : QWidget(parent), context(
     FormCreate(this);
 }
 
-Tfrmmain::~Tfrmmain() = default;
+Tfrmmain::~Tfrmmain()
+{
+    // The process control may outlive the window (the program finishes its
+    // stops after the window has gone): its log lines no longer come here.
+    if (context.processes)
+        context.processes->set_log({});
+}
 
 void Tfrmmain::FormCreate(QObject* Sender)
 {
@@ -124,6 +131,14 @@ void Tfrmmain::FormShow(QObject* Sender)
 void Tfrmmain::FormClose(QObject*)
 {
     save_seat_files();
+    // What this machine started for its class ends with it, as its own stop
+    // ends it: the students' players of its demonstration, and the class
+    // recording its teacher's click began.
+    const Sender me{myguid.toStdString(), classname.toStdString(), myname.toStdString()};
+    if (isMp4Recording)
+        sendcmdudp(QString(), QString::fromStdString(build_message(MessageKind::Off, me)));
+    if (class_recording)
+        sendcmdudp(QString(), QString::fromStdString(build_message(MessageKind::RecorderEnd, me)));
     offline(this);
     // A recording still running is not lost: it ends as its stop ends it,
     // and its conversion goes on after the program has ended.
@@ -142,6 +157,9 @@ void Tfrmmain::close_at_exit()
     closed_ = true;
     exiting_ = true;
     FormClose(this);
+    // Nothing runs after this: an encoder finishing its mp4 is waited for here.
+    if (context.processes)
+        finish_stops_without_window(*context.processes);
 }
 
 void Tfrmmain::cmdexitClick(QObject*)

@@ -167,7 +167,9 @@ public:
     // One step of the stops under way (stop_watch_ runs it while any is).
     void settle_stops();
     // Waits, without handling events, until every stop has ended its programs,
-    // for at most `ms`; false when some were still running then.
+    // for at most `ms`; false when some were still running then. An encoder
+    // that got its interrupt and finishes its mp4 is not waited for here
+    // (finish_stops_without_window).
     bool finish_stops(int ms);
     // True from the moment the window begins to close.
     bool closing() const { return closed_; }
@@ -224,6 +226,9 @@ public:
 
     // ---- control messages (net/messages.cpp) ---------------------------------
     void sendcmdudp(const QString& ip, const QString& str);
+    // True while the class records because this machine told it to: the last
+    // recording message it broadcast was "recorderbegin" (closing ends it).
+    bool class_recording = false;
     void offline(QObject* Sender);
     void sendbroading();
     void Timer1Timer(QObject* Sender);
@@ -282,6 +287,10 @@ private:
     bool exiting_ = false;
     QTimer* stop_watch_ = nullptr;
 };
+
+// Carries the stops under way to their end once the main window has gone
+// (an encoder finishing its mp4 after closing), without an event loop.
+void finish_stops_without_window(ProcessControl& processes);
 
 // The application's windows, created in this order at start-up.
 class Tfrmclass;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 
 namespace {
 
@@ -101,6 +102,18 @@ std::string encoder_command_line(Build build, const std::string& capture_size,
     if (build == Build::Linux)
         line += " &:";
     return line;
+}
+
+bool writes_mp4(const std::string& line)
+{
+    std::istringstream words(line);
+    std::string word, before;
+    while (words >> word) {
+        if (before == "-f" && word == "mp4")
+            return true;
+        before = word;
+    }
+    return false;
 }
 
 std::string player_command_line(Build build)

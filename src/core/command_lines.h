@@ -60,6 +60,11 @@ std::string mp4_recording_file(Build build, const std::string& mp4folder, const 
 std::string encoder_command_line(Build build, const std::string& capture_size,
                                  const std::string& quoted_recording_file);
 
+// True when a command line, or a program's arguments joined by blanks, writes
+// an mp4 file ("-f mp4"). Asked to quit, such a program still has to encode
+// what it holds and write the file's index; killed before, the file is lost.
+bool writes_mp4(const std::string& line);
+
 // The player line; Linux lines end with " &:" after the line's own blank.
 std::string player_command_line(Build build);
 

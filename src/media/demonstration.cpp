@@ -5,6 +5,7 @@
 #include "core/error_line.h"
 #include "core/messages.h"
 #include "core/time_stamp.h"
+#include "media/recording.h"
 
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -105,7 +106,11 @@ void Tfrmmain::cmdplayClick(QObject* Sender)
                 const QDateTime now = context.now();
                 const DateFields when{now.date().year(),  now.date().month(),  now.date().day(),
                                       now.time().hour(),  now.time().minute(), now.time().second()};
-                recording_file = mp4_recording_file(this_build, mp4folder.toStdString(), recording_time_stamp(when));
+                // A file of that name (the clock was set back) is kept:
+                // this recording takes the next free name.
+                const QString name = take_recording_name(
+                    *this, mp4folder + QString::fromStdString(recording_time_stamp(when)) + ".mp4");
+                recording_file = quoted_file_name(this_build, name.toStdString());
                 log("同时录屏到文件: " + QString::fromStdString(recording_file));
             }
             runExe = QString::fromStdString(encoder_command_line(this_build, capture, recording_file));

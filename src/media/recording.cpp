@@ -174,6 +174,8 @@ std::string u8(const QString& s) { return s.toStdString(); }
 // it (a long lesson's recording takes a while to convert on a slow machine).
 constexpr int conversion_wait_ms = 120000;
 
+}  // namespace
+
 // The mp3 file a recording is made into: `name` when it is free; when a file
 // of that name exists or a conversion of this run is about to write it (two
 // recordings within one second), the same name with a counter before its
@@ -188,6 +190,8 @@ QString take_recording_name(Tfrmmain& f, const QString& name)
     f.recording_names.insert(taken);
     return taken;
 }
+
+namespace {
 
 // The quoted mp3 file the Linux recorder writes, named by the start's time.
 QString recorder_mp3_file(Tfrmmain& f, const QString& folder, const QString& stamp)

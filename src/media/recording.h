@@ -28,6 +28,12 @@ struct RecordingState {
 // The platform's default audio input, or nothing when it offers none.
 std::unique_ptr<RecordingState> default_audio_input();
 
+// The file a recording is made into (an mp3, or a demonstration's mp4):
+// `name` when no file of that name exists and this run has not handed it out
+// yet; otherwise the same name with a counter ("_2", "_3", ...) before its
+// extension. Nothing is ever overwritten.
+QString take_recording_name(Tfrmmain& f, const QString& name);
+
 // The start and the stop of a recording as `build` does them; the window's
 // mp3recordbegin and mp3recordend run them for this build.
 void record_begin(Tfrmmain& f, Build build, const QString& mp3file);

@@ -30,6 +30,14 @@ inline const char* role_name(ProgRole role)
     return "other";
 }
 
+// How long a stopped program that writes an mp4 file (the encoder of a
+// recorded demonstration) is given to end, before it is killed. Asked to
+// quit, it still encodes the frames it holds (tens of them, and more on a
+// machine too busy to keep up) and then writes the file's index; killed
+// before, the whole recording is lost. Other programs have their build's
+// short grace.
+inline constexpr int finish_file_grace_ms = 3 * 60 * 1000;
+
 class ProcessControl {
 public:
     virtual ~ProcessControl() = default;
@@ -49,6 +57,11 @@ public:
     // Carries on the stops still under way: a program that has not obeyed
     // its stop within a grace is ended. True while any is still running.
     virtual bool settle_stops() { return false; }
+    // True while every stop still under way waits only for programs that
+    // have been asked to quit and are finishing their files: they need
+    // nothing more from the window, and end by themselves (or are ended
+    // when their grace is over) as long as settle_stops goes on.
+    virtual bool stops_only_finish_files() { return false; }
     // True while a conversion this program started may still need to read
     // `file`, so the file must not be deleted or rewritten yet.
     virtual bool converting(const std::string& file) { (void)file; return false; }

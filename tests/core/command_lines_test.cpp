@@ -120,6 +120,30 @@ TEST(CommandLines, HelperLines)
     EXPECT_STREQ(capture_size_command_line, "xrandr > screensize.txt");
 }
 
+TEST(CommandLines, OnlyALineWithAnMp4OutputWritesAnMp4)
+{
+    struct Case {
+        std::string line;
+        bool mp4;
+    };
+    const Case cases[] = {
+        {encoder_command_line(Build::Linux, "1920x1080", mp4_recording_file(Build::Linux, "/m/", "s")), true},
+        {encoder_command_line(Build::Windows, "1920x1080", mp4_recording_file(Build::Windows, "D:\\m\\", "s")), true},
+        {encoder_command_line(Build::Linux, "1920x1080", ""), false},
+        {encoder_command_line(Build::Windows, "1920x1080", ""), false},
+        {recorder_command_line("\"/m/a.mp3\""), false},
+        {player_command_line(Build::Linux), false},
+        // A program's arguments, as the process list joins them.
+        {"ffmpeg -f x11grab -i :0.0 -f h264 udp://234.234.234.234:7667 -f mp4 /m/a b.mp4", true},
+        {"ffmpeg -i a.mp4 -f mp3 b.mp3", false},
+        {"ffmpeg -f mp4", true},
+        {"ffmpeg -fmp4 x", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(writes_mp4(c.line), c.mp4) << c.line;
+}
+
 TEST(TimeStamp, NamesRecordingsByDateAndTime)
 {
     EXPECT_EQ(recording_time_stamp({2024, 6, 30, 14, 5, 9}), "2024-06-30_14-05-09");

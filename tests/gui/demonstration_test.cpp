@@ -155,6 +155,28 @@ TEST_F(Demo, DemonstrationRecordedToMp4)
     EXPECT_EQ(w->cmdencoder->text(), w->encode_mp4_str);
 }
 
+TEST_F(Demo, AnMp4OfTheSameNameIsKeptAndTheDemonstrationTakesTheNextName)
+{
+    // The clock was set back: a recording of this very second exists.
+    w->idrecordmp4 = true;
+    w->mp4folder = f.folder();
+    const QString earlier = f.folder() + "2024-06-30_14-05-09.mp4";
+    write_file(earlier, "earlier lesson");
+
+    // Each demonstration takes the first free name, this one the second
+    // within the same second as well.
+    for (const char* name : {"2024-06-30_14-05-09_2.mp4", "2024-06-30_14-05-09_3.mp4"}) {
+        w->cmdencoder->click();
+        const QString file = "\"" + f.folder() + name + "\"";
+        EXPECT_TRUE(w->runExe.endsWith(" -f mp4 " + file + " &:")) << w->runExe.toStdString();
+        EXPECT_TRUE(new_log().contains("同时录屏到文件: " + file));
+        w->cmdencoder->click();
+    }
+    QFile kept(earlier);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "earlier lesson");
+}
+
 TEST_F(Demo, RecordingFolderCannotStartAnotherCommand)
 {
     w->idrecordmp4 = true;

@@ -2,8 +2,12 @@
 // and leaves nothing running: the exit button, a hang-up, a shut-down during
 // a recording or right after its stop, a terminate during a demonstration, a
 // run that was killed, a second run beside the first, and two recordings
-// within one second. Real ffmpeg, ffplay and the sandbox's PulseAudio input.
+// within one second; an encoder too busy to finish its mp4 within moments
+// keeps it all the same; and closing, however it comes, ends the class's
+// demonstration and recording that this machine started. Real ffmpeg, ffplay
+// and the sandbox's PulseAudio input.
 #include "../net/udp_support.h"
+#include "control_sniffer.h"
 #include "core/messages.h"
 #include "sandbox.h"
 #include "system_support.h"
@@ -12,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
@@ -244,6 +250,184 @@ TEST_F(LessonEnd, TerminatedDuringARecordedDemonstrationItsMp4IsWholeAndNothingR
     const Probe p = probe(recordings + mp4s.front());
     EXPECT_TRUE(p.format.contains("mp4")) << p.format.toStdString();
     EXPECT_GT(p.seconds, 0.5);
+}
+
+namespace {
+
+// An encoder on a machine too busy to keep up: after its interrupt it takes
+// three seconds more, beyond the short grace of other programs, before the
+// real ffmpeg it runs (not marked as the program's own) is told to finish
+// its files. Killed meanwhile, that ffmpeg dies with it and its mp4 is lost.
+QString busy_encoder_path(const QString& dir)
+{
+    const QString bin = dir + "/busy-bin";
+    QDir().mkpath(bin);
+    QFile script(bin + "/ffmpeg");
+    script.open(QIODevice::WriteOnly);
+    script.write("#!/usr/bin/python3\n"
+                 "import ctypes, os, signal, sys, time\n"
+                 "env = {k: v for k, v in os.environ.items() if not k.startswith('ORVANTA_')}\n"
+                 "child = os.fork()\n"
+                 "if child == 0:\n"
+                 "    ctypes.CDLL(None).prctl(1, int(signal.SIGKILL))\n"
+                 "    os.execve('/usr/bin/ffmpeg', ['ffmpeg'] + sys.argv[1:], env)\n"
+                 "def finish(*_):\n"
+                 "    time.sleep(3)\n"
+                 "    os.kill(child, signal.SIGINT)\n"
+                 "signal.signal(signal.SIGINT, finish)\n"
+                 "_, status = os.waitpid(child, 0)\n"
+                 "sys.exit(os.waitstatus_to_exitcode(status))\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    return bin + ":" + qEnvironmentVariable("PATH");
+}
+
+// The "cmd" of each control message sent, in order (copies included).
+QStringList commands_sent(ControlSniffer& sniffer)
+{
+    QStringList cmds;
+    for (const std::string& payload : sniffer.sent())
+        cmds << QJsonDocument::fromJson(QByteArray::fromStdString(payload)).object().value("cmd").toString();
+    return cmds;
+}
+
+}  // namespace
+
+TEST_F(LessonEnd, ABusyEncoderFinishesItsMp4AfterItsStopAtAShutDownAndAfterClosing)
+{
+    enum class Then { Runs, ShutsDown, Closes };
+    struct Ending {
+        const char* name;
+        std::function<void(ProgramRun&)> end;
+        Then then;
+    };
+    const Ending endings[] = {
+        {"its stop", [](ProgramRun& r) { r.control("click cmdencoder"); }, Then::Runs},
+        {"its stop and at once a shut-down",
+         [](ProgramRun& r) {
+             r.control("click cmdencoder");
+             send_raw(teacher_says(MessageKind::Shutdown), 9022);
+         },
+         Then::ShutsDown},
+        {"the exit button", [](ProgramRun& r) { r.control("click cmdexit"); }, Then::Closes},
+        {"a terminate", [](ProgramRun& r) { r.signal(SIGTERM); }, Then::Closes},
+    };
+    int n = 0;
+    for (const Ending& e : endings) {
+        SCOPED_TRACE(e.name);
+        const QString folder = dir.filePath("teacher" + QString::number(++n));
+        recordings = folder + "/recordings/";
+        ASSERT_TRUE(QDir().mkpath(recordings));
+        install(folder, R"(,"idrecordmp4":true)");
+        ControlSniffer sniffer;
+        ASSERT_TRUE(sniffer.ok());
+        const QString shutdown_log = folder + "/shutdown.log";
+        ProgramRun run(folder);
+        ASSERT_TRUE(run.start({{"PATH", busy_encoder_path(folder)}, {"ORVANTA_SHUTDOWN_LOG", shutdown_log}}));
+        ASSERT_EQ(run.control("click cmdencoder"), R"({"ok":true,"value":true})");
+        QStringList mp4s;
+        ASSERT_TRUE(pump_until([&] {
+            mp4s = QDir(recordings).entryList({"*.mp4"});
+            return mp4s.size() == 1 && QFileInfo(recordings + mp4s.front()).size() > 0;
+        }, 15000)) << "no demonstration was recorded";
+        pump_for(2000);
+        commands_sent(sniffer);
+
+        e.end(run);
+
+        if (e.then == Then::Closes) {
+            // The window goes at once; the program ends once the encoder has.
+            ASSERT_TRUE(run.finished(60000)) << "the program did not end";
+            EXPECT_EQ(run.program.exitCode(), 0);
+            EXPECT_TRUE(nothing_running());
+        } else if (e.then == Then::ShutsDown) {
+            ASSERT_TRUE(pump_until([&] { return QFileInfo(shutdown_log).size() > 0; }, 60000))
+                << "no shut-down was run";
+            // The shut-down came once the encoder had finished.
+            EXPECT_TRUE(nothing_running());
+        } else {
+            ASSERT_TRUE(pump_until([] { return nothing_running(); }, 60000)) << "the encoder did not end";
+        }
+        QStringList sent;
+        EXPECT_TRUE(pump_until([&] {
+            sent += commands_sent(sniffer);
+            return sent.contains("off");
+        }, 10000)) << "the class was not told: " << sent.join(' ').toStdString();
+        const Probe p = probe(recordings + mp4s.front());
+        EXPECT_TRUE(p.format.contains("mp4")) << "the mp4 was cut: " << p.format.toStdString();
+        EXPECT_GT(p.seconds, 1.0);
+    }
+}
+
+TEST_F(LessonEnd, ClosingEndsTheDemonstrationAndTheClassRecordingItStartedHoweverItCloses)
+{
+    // A display of this test's own, for the program that loses it.
+    QProcess xserver;
+    xserver.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(xserver.waitForStarted());
+    ASSERT_TRUE(pump_until([&] { return xserver.canReadLine(); }, 10000)) << "Xvfb gave no display";
+    const QString own_display = ":" + QString::fromUtf8(xserver.readLine()).trimmed();
+    struct EndsXserver {
+        QProcess& p;
+        ~EndsXserver()
+        {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+    } ends_xserver{xserver};
+
+    struct Way {
+        const char* name;
+        std::function<void(ProgramRun&)> close;
+        bool own_display;
+    };
+    const Way ways[] = {
+        {"the exit button", [](ProgramRun& r) { r.control("click cmdexit"); }, false},
+        {"the close box", [](ProgramRun& r) { r.control("quit"); }, false},
+        {"a terminate", [](ProgramRun& r) { r.signal(SIGTERM); }, false},
+        {"a hang-up", [](ProgramRun& r) { r.signal(SIGHUP); }, false},
+        {"an interrupt", [](ProgramRun& r) { r.signal(SIGINT); }, false},
+        {"a lost display",
+         [&xserver](ProgramRun&) {
+             xserver.terminate();
+             xserver.waitForFinished(5000);
+         },
+         true},
+    };
+    int n = 0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const QString folder = dir.filePath("teacher" + QString::number(++n));
+        install(folder, R"(,"iamteacher":true)");
+        ControlSniffer sniffer;
+        ASSERT_TRUE(sniffer.ok());
+        ProgramRun run(folder);
+        if (way.own_display) {
+            run.launch({{"DISPLAY", own_display}});
+            ASSERT_TRUE(run.answers());
+        } else {
+            ASSERT_TRUE(run.start());
+        }
+        // The teacher demonstrates and records the class.
+        const QByteArray idle = run.control("get cmdrecord text");
+        ASSERT_EQ(run.control("click cmdencoder"), R"({"ok":true,"value":true})");
+        ASSERT_TRUE(pump_until([] { return sandbox_processes("ffmpeg").size() == 1; }, 10000));
+        ASSERT_EQ(run.control("click cmdrecord"), R"({"ok":true,"value":true})");
+        ASSERT_TRUE(pump_until([&] { return run.control("get cmdrecord text") != idle; }, 10000));
+        ASSERT_TRUE(pump_until([&] { return commands_sent(sniffer).contains("recorderbegin"); }, 5000));
+
+        way.close(run);
+
+        ASSERT_TRUE(run.finished(30000)) << "the program did not end";
+        ASSERT_TRUE(pump_until([] { return nothing_running(); }, 30000));
+        // Both went out before "offline", this machine's last word.
+        const QStringList sent = commands_sent(sniffer);
+        const qsizetype offline = sent.indexOf("offline");
+        EXPECT_GE(offline, 0) << sent.join(' ').toStdString();
+        EXPECT_TRUE(sent.indexOf("off") >= 0 && sent.indexOf("off") < offline) << sent.join(' ').toStdString();
+        EXPECT_TRUE(sent.indexOf("recorderend") >= 0 && sent.indexOf("recorderend") < offline)
+            << sent.join(' ').toStdString();
+    }
 }
 
 TEST_F(LessonEnd, AKilledRunsEncoderIsEndedByTheNextStart)

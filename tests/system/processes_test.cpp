@@ -245,6 +245,54 @@ TEST_F(LinuxProcesses, AProgramThatNeverTakesTheInterruptIsKilledAfterTheGrace)
                                               " still ignored the interrupt after 2000 ms; killed"});
 }
 
+TEST_F(LinuxProcesses, AnEncoderWritingAnMp4HasMinutesToFinishItsFileOthersTheShortGrace)
+{
+    // Stand-ins named ffmpeg that take the interrupt and go on, as an
+    // encoder still finishing its files on a busy machine does.
+    const fs::path busy = dir / "ffmpeg";
+    std::ofstream(busy) << "#!/usr/bin/python3\n"
+                           "import signal, time\n"
+                           "signal.signal(signal.SIGINT, lambda *_: None)\n"
+                           "time.sleep(600)\n";
+    fs::permissions(busy, fs::perms::owner_all);
+    struct Case {
+        std::string outputs;
+        std::chrono::milliseconds grace;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"-f h264 udp://234.234.234.234:7667 -f mp4 " + (dir / "a.mp4").string(), linux_processes::finish_file_grace,
+         "did not finish its mp4 file within 180000 ms of its interrupt"},
+        {"-f h264 udp://234.234.234.234:7667", linux_processes::stop_grace, "did not end within 2000 ms of its interrupt"},
+        {"-f mp3 " + (dir / "a.mp3").string(), linux_processes::stop_grace, "did not end within 2000 ms of its interrupt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outputs);
+        linux_processes::run_shell(busy.string() + " " + c.outputs + " &:", ProgRole::Encoder);
+        const pid_t encoder = track(wait_for_marker(c.outputs));
+        ASSERT_GT(encoder, 0);
+        ASSERT_TRUE(eventually([&] { return catches_interrupt(encoder); }));
+
+        std::vector<std::string> lines;
+        const auto log = [&](const std::string& line) { lines.push_back(line); };
+        linux_processes::StopWatch watch;
+        const auto asked = std::chrono::steady_clock::now();
+        watch.stop("ffmpeg", ProgRole::Encoder, asked);
+        ASSERT_TRUE(watch.settle(log, asked));   // interrupted now
+        // Just before its grace is over it is still given time ...
+        EXPECT_TRUE(watch.settle(log, asked + c.grace - std::chrono::milliseconds(1)));
+        EXPECT_TRUE(alive(encoder));
+        EXPECT_TRUE(lines.empty());
+        EXPECT_EQ(watch.only_finishing_files(), c.grace == linux_processes::finish_file_grace);
+        // ... and then it is killed.
+        watch.settle(log, asked + c.grace);
+        EXPECT_TRUE(eventually([&] { return !alive(encoder); }));
+        EXPECT_FALSE(watch.settle(log, asked + c.grace));
+        EXPECT_EQ(lines, std::vector<std::string>{"StopProg ffmpeg: " + std::to_string(encoder) + " " + c.why +
+                                                  "; killed"});
+    }
+}
+
 TEST_F(LinuxProcesses, AStopOnlyWatchesWhatRanWhenItWasAsked)
 {
     control->run(ffmpeg_line(8010) + " &:", ProgRole::Encoder);

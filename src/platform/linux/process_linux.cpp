@@ -252,6 +252,14 @@ Interrupt interrupt_state(pid_t pid)
     return Interrupt::Gone;
 }
 
+// A process's arguments joined by blanks; empty when it has ended.
+std::string arguments_of(pid_t pid)
+{
+    std::string arguments = read_file("/proc/" + std::to_string(pid) + "/cmdline");
+    std::replace(arguments.begin(), arguments.end(), '\0', ' ');
+    return arguments;
+}
+
 // The program name of a live process; empty when it has ended.
 std::string live_name(pid_t pid)
 {
@@ -511,6 +519,13 @@ bool StopWatch::settle(const Log& log, Clock::time_point now)
             ++it;
             continue;
         }
+        if (!w.looked) {
+            // Read once it is the program: its shell's line is not its own.
+            const std::string arguments = arguments_of(pid);
+            w.looked = !arguments.empty();
+            w.writes_file = writes_mp4(arguments);
+        }
+        const auto grace = w.writes_file ? finish_file_grace : stop_grace;
         const auto kill_now = [&](const std::string& why) {
             if (::kill(pid, SIGKILL) == 0)
                 log("StopProg " + name + ": " + std::to_string(pid) + " " + why + "; killed");
@@ -521,15 +536,25 @@ bool StopWatch::settle(const Log& log, Clock::time_point now)
             if (state == Interrupt::Receivable && ::kill(pid, SIGINT) == 0) {
                 w.interrupted = true;
                 w.interrupted_at = now;
-            } else if (now - w.asked >= stop_grace) {
-                kill_now("still ignored the interrupt after " + std::to_string(stop_grace.count()) + " ms");
+            } else if (now - w.asked >= grace) {
+                kill_now("still ignored the interrupt after " + std::to_string(grace.count()) + " ms");
             }
-        } else if (now - w.interrupted_at >= stop_grace) {
-            kill_now("did not end within " + std::to_string(stop_grace.count()) + " ms of its interrupt");
+        } else if (now - w.interrupted_at >= grace) {
+            kill_now(w.writes_file ? "did not finish its mp4 file within " + std::to_string(grace.count()) +
+                                         " ms of its interrupt"
+                                   : "did not end within " + std::to_string(grace.count()) + " ms of its interrupt");
         }
         ++it;
     }
     return !watched_.empty();
+}
+
+bool StopWatch::only_finishing_files() const
+{
+    return !watched_.empty() && std::all_of(watched_.begin(), watched_.end(), [](const auto& entry) {
+        const Watched& w = entry.second;
+        return w.interrupted && w.writes_file && !w.killed;
+    });
 }
 
 }  // namespace linux_processes
@@ -562,6 +587,7 @@ public:
     {
         return stops_.settle([this](const std::string& line) { log(line); });
     }
+    bool stops_only_finish_files() override { return stops_.only_finishing_files(); }
     bool converting(const std::string& file) override
     {
         if (::access(file.c_str(), F_OK) != 0)

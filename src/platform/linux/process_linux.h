@@ -37,10 +37,11 @@ namespace linux_processes {
 inline constexpr const char* owner_variable = "ORVANTA_OWNER";
 inline constexpr const char* role_variable = "ORVANTA_ROLE";
 
-// How long a stopped program has to end after its interrupt (an encoder
-// finishing its mp4 file needs a moment), and how long one that still ignores
-// interrupts is waited for, before it is killed.
+// How long a stopped program has to end after its interrupt, and how long
+// one that still ignores interrupts is waited for, before it is killed. A
+// program that writes an mp4 file has finish_file_grace for either.
 inline constexpr std::chrono::milliseconds stop_grace{2000};
+inline constexpr std::chrono::milliseconds finish_file_grace{finish_file_grace_ms};
 
 // The owner mark's value for this run: "<process id>.<start time>".
 std::string owner_mark();
@@ -107,6 +108,9 @@ public:
     // Interrupts what can now receive it, kills what outlived its grace, and
     // forgets what has ended. True while anything is still being watched.
     bool settle(const Log& log, Clock::time_point now = Clock::now());
+    // True when all that is still watched got its interrupt and is finishing
+    // its mp4 file (see ProcessControl::stops_only_finish_files).
+    bool only_finishing_files() const;
 
 private:
     struct Watched {
@@ -114,6 +118,8 @@ private:
         bool interrupted = false;
         Clock::time_point interrupted_at;
         bool killed = false;
+        bool looked = false;         // its arguments have been read
+        bool writes_file = false;    // it writes an mp4 file: finish_file_grace
     };
     // By process and the name it is stopped as: one still starting may be
     // watched by the stops of two names until it shows which it becomes.

@@ -1,5 +1,6 @@
 #include "platform/windows/processes_windows.h"
 
+#include "core/command_lines.h"
 #include "platform/process.h"
 #include "platform/windows/run_list_windows.h"
 #include "platform/windows/system_windows.h"
@@ -284,6 +285,7 @@ struct Child {
     unsigned long long started = 0;
     std::string stem;  // the program's file name without ".exe"
     ProgRole role = ProgRole::Other;
+    bool writes_file = false;   // it writes an mp4: finish_file_grace_ms after a stop
 
     Child() = default;
     Child(const Child&) = delete;
@@ -333,6 +335,7 @@ public:
         child->started = process_start_time(info.hProcess);
         child->stem = program_stem(line.program);
         child->role = role;
+        child->writes_file = writes_mp4(line.parameters);
         children_.push_back(child);
         if (role != ProgRole::Converter) {
             forget_ended();
@@ -380,9 +383,11 @@ public:
                 if (stop.log_window)
                     log("find 1!" + std::to_string(window));
             }
-            if (!stop.ended && now - stop.since >= stop_grace_ms) {
-                log("StopProg " + stop.name + ": " + std::to_string(stop.child->pid) + " did not end within " +
-                    std::to_string(stop_grace_ms) + " ms; ended");
+            const ULONGLONG grace = stop.child->writes_file ? ULONGLONG(finish_file_grace_ms) : stop_grace_ms;
+            if (!stop.ended && now - stop.since >= grace) {
+                log("StopProg " + stop.name + ": " + std::to_string(stop.child->pid) +
+                    (stop.child->writes_file ? " did not finish its mp4 file within " : " did not end within ") +
+                    std::to_string(grace) + " ms; ended");
                 TerminateProcess(stop.child->process, 0);
                 stop.ended = true;
             }
@@ -390,6 +395,13 @@ public:
         });
         forget_ended();
         return !stops_.empty();
+    }
+
+    bool stops_only_finish_files() override
+    {
+        return !stops_.empty() && std::all_of(stops_.begin(), stops_.end(), [](const Stop& stop) {
+            return stop.asked && stop.child->writes_file && !stop.ended;
+        });
     }
 
     // KillProg: ends this run's programs of that name at once and waits a
@@ -435,8 +447,8 @@ public:
     }
 
 private:
-    // How long a stopped program has to end (an encoder finishing its mp4 file
-    // needs a moment) before it is ended.
+    // How long a stopped program has to end before it is ended; one that
+    // writes an mp4 file has finish_file_grace_ms.
     static constexpr ULONGLONG stop_grace_ms = 2000;
 
     struct Stop {
