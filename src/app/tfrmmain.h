@@ -258,6 +258,11 @@ public:
     bool recording_stop_running = false;
     // A start asked for during that wait; it runs once the stop has finished.
     std::optional<QString> deferred_recordbegin;
+    // Set while a click on the record button is being handled (its start or
+    // stop may wait); clicks that come in meanwhile are counted and taken
+    // after it, one by one.
+    bool record_click_running = false;
+    int record_clicks_waiting = 0;
     // The mp3 names this run has handed out: a conversion that has not yet
     // created its file still owns its name.
     std::set<QString> recording_names;

@@ -418,17 +418,48 @@ void record_end_now(Tfrmmain& f, Build build)
 
 void Tfrmmain::cmdrecordClick(QObject*)
 {
-    const Sender me{myguid.toStdString(), classname.toStdString(), myname.toStdString()};
-    // A student's click changes no other button: its shut-down button is hidden anyway.
-    if (cmdrecord->text() == recordstr) {
-        log(QStringLiteral("开始录音..."));
-        mp3recordbegin(tempwavfile);
-        if (idteacher)
-            sendcmdudp(QString(), QString::fromStdString(build_message(MessageKind::RecorderBegin, me)));
-    } else {
-        mp3recordend();
-        if (idteacher)
-            sendcmdudp(QString(), QString::fromStdString(build_message(MessageKind::RecorderEnd, me)));
+    // A start or a stop may wait (the recorder's start, the Linux stop's
+    // pause, a conversion that still needs the capture file), and clicks are
+    // handled during that wait. A click handled inside it would send its
+    // message before the one of the click it interrupts, and the class would
+    // end up recording while this button shows idle, or the other way round.
+    // So it waits its turn: taken after the click under way, in order.
+    if (record_click_running) {
+        ++record_clicks_waiting;
+        return;
+    }
+    struct ClickUnderWay {
+        Tfrmmain& w;
+        explicit ClickUnderWay(Tfrmmain& f) : w(f) { w.record_click_running = true; }
+        ~ClickUnderWay()
+        {
+            w.record_click_running = false;
+            w.record_clicks_waiting = 0;
+        }
+    } under_way(*this);
+
+    for (;;) {
+        const Sender me{myguid.toStdString(), classname.toStdString(), myname.toStdString()};
+        // A student's click changes no other button: its shut-down button is hidden anyway.
+        if (cmdrecord->text() == recordstr) {
+            if (shutting_down) {
+                // The machine is powering off: nothing is started, nor asked of the class.
+                log(QStringLiteral("shutdown under way: no recording started"));
+            } else {
+                log(QStringLiteral("开始录音..."));
+                mp3recordbegin(tempwavfile);
+                if (idteacher)
+                    sendcmdudp(QString(), QString::fromStdString(build_message(MessageKind::RecorderBegin, me)));
+            }
+        } else {
+            mp3recordend();
+            if (idteacher)
+                sendcmdudp(QString(), QString::fromStdString(build_message(MessageKind::RecorderEnd, me)));
+        }
+        // Clicks on a closing window start nothing more.
+        if (record_clicks_waiting == 0 || closing())
+            return;
+        --record_clicks_waiting;
     }
 }
 
