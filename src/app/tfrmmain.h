@@ -217,10 +217,16 @@ public:
     void MenushutdownClick(QObject* Sender);
     // A "shutdown" received: ends a running recording, waits (handling
     // events) until every conversion has ended, then announces "offline" and
-    // runs the shut-down line.
+    // runs the shut-down line. Closing the window meanwhile does not cancel
+    // it: the wait goes on after the window has gone.
     void shutdown_action(const QString& peer, const QString& guid);
-    // Set from then on: a second "shutdown" meanwhile is not acted on twice.
+    // Set from the moment a shut-down is accepted to the end of the run: the
+    // machine is powering off, so nothing new (a recording, a demonstration,
+    // a player) is started any more.
     bool shutting_down = false;
+    // Set while a shut-down waits for its line: a second "shutdown" meanwhile
+    // is not acted on twice. One that comes after the line has run runs it again.
+    bool shutdown_waiting = false;
 
     // ---- control messages (net/messages.cpp) ---------------------------------
     void sendcmdudp(const QString& ip, const QString& str);

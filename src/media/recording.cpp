@@ -227,10 +227,21 @@ void run_conversion(Tfrmmain& f, Build build, const QString& name)
     }
 }
 
+// Once a shut-down is under way no recording starts: the machine is
+// powering off, and a recording started now would be cut by it.
+bool refused_for_shutdown(Tfrmmain& f)
+{
+    if (!f.shutting_down)
+        return false;
+    f.log(QStringLiteral("shutdown under way: no recording started"));
+    return true;
+}
+
 // A recording stopped just before may still be being made into its mp3 from
 // the capture file that this start deletes and writes anew. Waits, with the
 // window handling its events, until no conversion still needs that file.
-// False when the window began to close meanwhile: the start is then dropped.
+// False when the window began to close or a shut-down began meanwhile: the
+// start is then dropped.
 bool wait_for_conversions(Tfrmmain& f)
 {
     QElapsedTimer waited;
@@ -246,13 +257,15 @@ bool wait_for_conversions(Tfrmmain& f)
         }
         f.PDelay(10);
     }
-    return !f.closing();
+    return !f.closing() && !refused_for_shutdown(f);
 }
 
 }  // namespace
 
 void record_begin(Tfrmmain& f, Build build, const QString& mp3file)
 {
+    if (refused_for_shutdown(f))
+        return;
     if (f.recording_stop_running) {
         // A stop is waiting to finish; starting now would be ended by it at once.
         f.deferred_recordbegin = mp3file;
@@ -448,7 +461,9 @@ void Tfrmmain::cmdrecordClick(QObject*)
             } else {
                 log(QStringLiteral("开始录音..."));
                 mp3recordbegin(tempwavfile);
-                if (idteacher)
+                // A shut-down that began while the start waited leaves the
+                // class alone too: nothing here could end its recording later.
+                if (idteacher && !shutting_down)
                     sendcmdudp(QString(), QString::fromStdString(build_message(MessageKind::RecorderBegin, me)));
             }
         } else {
