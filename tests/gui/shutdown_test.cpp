@@ -467,10 +467,12 @@ TEST(Shutdown, ASecondShutdownIsIgnoredOnlyWhileTheFirstWaits)
     // One comes in while the first waits for a conversion: that one is not acted on twice.
     std::vector<std::string> runs_when_the_second_came;
     QTimer::singleShot(0, &w, [&] {
+        // The first is still in its wait; were the second acted on, its own
+        // wait would find nothing left to wait for and run the line at once.
+        processes->converting = false;
         w.IdUDPServer1UDPRead(teacher_says(MessageKind::Shutdown, "{00000000-0000-0000-0000-0000000000CD}"),
                               QStringLiteral("10.0.0.2"));
         runs_when_the_second_came = shutdown_runs(*processes);
-        processes->converting = false;
     });
     w.IdUDPServer1UDPRead(teacher_says(MessageKind::Shutdown), QStringLiteral("10.0.0.1"));
     EXPECT_TRUE(runs_when_the_second_came.empty());
