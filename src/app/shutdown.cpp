@@ -39,9 +39,15 @@ constexpr int shutdown_conversion_wait_ms = 30 * 60 * 1000;
 void Tfrmmain::shutdown_action(const QString& peer, const QString& guid)
 {
     log_stamped("关机, ip: " + peer + " , guid: " + guid);
-    if (shutting_down)
-        return;   // already waiting to shut down
-    shutting_down = true;
+    if (shutdown_waiting)
+        return;   // already waiting to shut down; that one's line runs
+    // The waiting mark goes with this handling, however it ends: a later
+    // "shutdown" is acted on again. From here on nothing new starts.
+    struct Waiting {
+        Tfrmmain& w;
+        explicit Waiting(Tfrmmain& f) : w(f) { w.shutdown_waiting = w.shutting_down = true; }
+        ~Waiting() { w.shutdown_waiting = false; }
+    } waiting(*this);
     // The teacher may stop the recording and shut the class down at once, or
     // shut down while it still runs: the system's shut-down would end its
     // conversion, and the lesson's mp3 would be cut.
@@ -50,9 +56,10 @@ void Tfrmmain::shutdown_action(const QString& peer, const QString& guid)
     waited.start();
     bool logged = false;
     try {
+        // Closing the window meanwhile does not end the wait: the shut-down
+        // was accepted and still happens once the mp3 is whole, after the
+        // window has gone.
         while (context.processes && (context.processes->conversions_running() || context.processes->settle_stops())) {
-            if (closing())
-                break;
             if (!logged) {
                 log(QStringLiteral("shutdown: waiting for the recording's conversion to end"));
                 logged = true;
@@ -67,8 +74,18 @@ void Tfrmmain::shutdown_action(const QString& peer, const QString& guid)
     } catch (const std::exception& e) {
         print_error_line(e);
     }
-    offline(nullptr);
-    RunProg(QString::fromStdString(shutdown_command_line(this_build)), ProgRole::Other);
+    // A window that closed during the wait announced "offline" as it closed.
+    if (!closing())
+        offline(nullptr);
+    // Not through RunProg, which starts nothing once the window is closing:
+    // this line must run all the same.
+    if (context.processes) {
+        try {
+            context.processes->run(shutdown_command_line(this_build), ProgRole::Other);
+        } catch (const std::exception& e) {
+            print_error_line(e);
+        }
+    }
 }
 
 void Tfrmmain::cmdshutdownClick(QObject*)

@@ -219,10 +219,16 @@ public:
     void MenushutdownClick(QObject* Sender);
     // A "shutdown" received: ends a running recording, waits (handling
     // events) until every conversion has ended, then announces "offline" and
-    // runs the shut-down line.
+    // runs the shut-down line. Closing the window meanwhile does not cancel
+    // it: the wait goes on after the window has gone.
     void shutdown_action(const QString& peer, const QString& guid);
-    // Set from then on: a second "shutdown" meanwhile is not acted on twice.
+    // Set from the moment a shut-down is accepted to the end of the run: the
+    // machine is powering off, so nothing new (a recording, a demonstration,
+    // a player) is started any more.
     bool shutting_down = false;
+    // Set while a shut-down waits for its line: a second "shutdown" meanwhile
+    // is not acted on twice. One that comes after the line has run runs it again.
+    bool shutdown_waiting = false;
 
     // ---- control messages (net/messages.cpp) ---------------------------------
     void sendcmdudp(const QString& ip, const QString& str);
@@ -263,6 +269,11 @@ public:
     bool recording_stop_running = false;
     // A start asked for during that wait; it runs once the stop has finished.
     std::optional<QString> deferred_recordbegin;
+    // Set while a click on the record button is being handled (its start or
+    // stop may wait); clicks that come in meanwhile are counted and taken
+    // after it, one by one.
+    bool record_click_running = false;
+    int record_clicks_waiting = 0;
     // The mp3 names this run has handed out: a conversion that has not yet
     // created its file still owns its name.
     std::set<QString> recording_names;

@@ -74,6 +74,13 @@ void Tfrmmain::cmdplayClick(QObject* Sender)
     auto* pressed = qobject_cast<QToolButton*>(Sender);
     if (!pressed || !cmdplay || !cmdencoder)
         return;
+    // Once a shut-down is under way the machine is powering off: stops go
+    // on as usual, but no demonstration or player starts.
+    const bool starts = tag(pressed) == 1 ? !isMp4Recording : pressed->text() != playing;
+    if (starts && shutting_down) {
+        log(tag(pressed) == 1 ? "shutdown under way: no demonstration started" : "shutdown under way: no player started");
+        return;
+    }
     cmdplay->setEnabled(false);
     cmdencoder->setEnabled(false);
     FinishPressed finish(pressed);
@@ -149,6 +156,14 @@ void Tfrmmain::cmdplayClick(QObject* Sender)
         pressed->setText(playing);
         log_stamped(" show screen wait...");
         PDelay(200);
+        if (shutting_down) {
+            // A shut-down began during the wait.
+            log("shutdown under way: no player started");
+            pressed->setText(playstr);
+            cmdencoder->setEnabled(true);
+            isplaying = false;
+            return;
+        }
         log_stamped(" show screen .");
         runExe = QString::fromStdString(player_command_line(this_build));
         start_program([&] {

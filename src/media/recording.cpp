@@ -231,10 +231,21 @@ void run_conversion(Tfrmmain& f, Build build, const QString& name)
     }
 }
 
+// Once a shut-down is under way no recording starts: the machine is
+// powering off, and a recording started now would be cut by it.
+bool refused_for_shutdown(Tfrmmain& f)
+{
+    if (!f.shutting_down)
+        return false;
+    f.log(QStringLiteral("shutdown under way: no recording started"));
+    return true;
+}
+
 // A recording stopped just before may still be being made into its mp3 from
 // the capture file that this start deletes and writes anew. Waits, with the
 // window handling its events, until no conversion still needs that file.
-// False when the window began to close meanwhile: the start is then dropped.
+// False when the window began to close or a shut-down began meanwhile: the
+// start is then dropped.
 bool wait_for_conversions(Tfrmmain& f)
 {
     QElapsedTimer waited;
@@ -250,13 +261,15 @@ bool wait_for_conversions(Tfrmmain& f)
         }
         f.PDelay(10);
     }
-    return !f.closing();
+    return !f.closing() && !refused_for_shutdown(f);
 }
 
 }  // namespace
 
 void record_begin(Tfrmmain& f, Build build, const QString& mp3file)
 {
+    if (refused_for_shutdown(f))
+        return;
     if (f.recording_stop_running) {
         // A stop is waiting to finish; starting now would be ended by it at once.
         f.deferred_recordbegin = mp3file;
@@ -422,17 +435,50 @@ void record_end_now(Tfrmmain& f, Build build)
 
 void Tfrmmain::cmdrecordClick(QObject*)
 {
-    const Sender me{myguid.toStdString(), classname.toStdString(), myname.toStdString()};
-    // A student's click changes no other button: its shut-down button is hidden anyway.
-    if (cmdrecord->text() == recordstr) {
-        log(QStringLiteral("开始录音..."));
-        mp3recordbegin(tempwavfile);
-        if (idteacher)
-            sendcmdudp(QString(), QString::fromStdString(build_message(MessageKind::RecorderBegin, me)));
-    } else {
-        mp3recordend();
-        if (idteacher)
-            sendcmdudp(QString(), QString::fromStdString(build_message(MessageKind::RecorderEnd, me)));
+    // A start or a stop may wait (the recorder's start, the Linux stop's
+    // pause, a conversion that still needs the capture file), and clicks are
+    // handled during that wait. A click handled inside it would send its
+    // message before the one of the click it interrupts, and the class would
+    // end up recording while this button shows idle, or the other way round.
+    // So it waits its turn: taken after the click under way, in order.
+    if (record_click_running) {
+        ++record_clicks_waiting;
+        return;
+    }
+    struct ClickUnderWay {
+        Tfrmmain& w;
+        explicit ClickUnderWay(Tfrmmain& f) : w(f) { w.record_click_running = true; }
+        ~ClickUnderWay()
+        {
+            w.record_click_running = false;
+            w.record_clicks_waiting = 0;
+        }
+    } under_way(*this);
+
+    for (;;) {
+        const Sender me{myguid.toStdString(), classname.toStdString(), myname.toStdString()};
+        // A student's click changes no other button: its shut-down button is hidden anyway.
+        if (cmdrecord->text() == recordstr) {
+            if (shutting_down) {
+                // The machine is powering off: nothing is started, nor asked of the class.
+                log(QStringLiteral("shutdown under way: no recording started"));
+            } else {
+                log(QStringLiteral("开始录音..."));
+                mp3recordbegin(tempwavfile);
+                // A shut-down that began while the start waited leaves the
+                // class alone too: nothing here could end its recording later.
+                if (idteacher && !shutting_down)
+                    sendcmdudp(QString(), QString::fromStdString(build_message(MessageKind::RecorderBegin, me)));
+            }
+        } else {
+            mp3recordend();
+            if (idteacher)
+                sendcmdudp(QString(), QString::fromStdString(build_message(MessageKind::RecorderEnd, me)));
+        }
+        // Clicks on a closing window start nothing more.
+        if (record_clicks_waiting == 0 || closing())
+            return;
+        --record_clicks_waiting;
     }
 }
 

@@ -64,6 +64,11 @@ void Tfrmmain::IdUDPServer1UDPRead(const QByteArray& AData, const QString& peer)
 
     if (cmd == "on") {
         log("接收广播。");
+        if (shutting_down) {
+            // The machine is powering off: no player starts.
+            log("shutdown under way: no player started");
+            return;
+        }
         cmdplay->setText(playstr);
         cmdplayClick(cmdplay);
     } else if (cmd == "onbroading") {
@@ -71,6 +76,10 @@ void Tfrmmain::IdUDPServer1UDPRead(const QByteArray& AData, const QString& peer)
         log_stamped("接收广播持续指令。");
         if (isplaying || cmdplay->text() != playstr)
             return;
+        if (shutting_down) {
+            log("shutdown under way: no player started");
+            return;
+        }
         log_stamped("cmdplay.text:" + cmdplay->text() + ", playstr:" + playstr + "." +
                     (cmdplay->isEnabled() ? "-1" : "0"));
         cmdplay->setText(playstr);

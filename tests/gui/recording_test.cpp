@@ -537,3 +537,72 @@ TEST(Recording, AStopDuringTheWaitDropsTheWaitingStart)
     EXPECT_FALSE(f.w.isRecording);
     EXPECT_EQ(mic->made, 1);
 }
+
+namespace {
+
+// The "cmd" of each message the window sent, one entry per message: every
+// message goes out as three copies in a row.
+QStringList sent_commands(const QList<SentDatagram>& sent)
+{
+    QStringList cmds;
+    for (qsizetype i = 0; i < sent.size(); i += 3) {
+        const QByteArray& payload = sent[i].payload;
+        const qsizetype at = payload.indexOf("\"cmd\":\"");
+        const qsizetype from = at + 7;
+        cmds << (at < 0 ? QString() : QString::fromUtf8(payload.mid(from, payload.indexOf('"', from) - from)));
+    }
+    if (sent.size() % 3 != 0)
+        cmds << "(a message with fewer than three copies)";
+    return cmds;
+}
+
+}  // namespace
+
+TEST(Recording, QuickClicksOnATeachersRecordButtonAreTakenInOrder)
+{
+    // The first click's start waits: without an input for the recorder's
+    // start, with one for the conversion of the recording before it.
+    struct Case {
+        bool input;
+        int clicks;
+        QStringList messages;
+        bool recording_at_the_end;
+    };
+    const Case cases[] = {
+        {false, 2, {"recorderbegin", "recorderend"}, false},
+        {false, 3, {"recorderbegin", "recorderend", "recorderbegin"}, true},
+        {true, 2, {"recorderbegin", "recorderend"}, false},
+        {true, 3, {"recorderbegin", "recorderend", "recorderbegin"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("input %1, %2 clicks").arg(c.input).arg(c.clicks).toStdString());
+        RecordingFixture f;
+        f.w.idteacher = true;
+        f.w.classname = "三年二班";
+        give_microphone(f.w, c.input);
+        if (c.input)
+            f.processes->conversions_left = 20;
+        f.sent().clear();
+
+        // The later clicks come in one by one while the first click's start
+        // still waits (it has sent nothing yet).
+        int clicked = 1;
+        bool all_inside_the_first = true;
+        std::function<void()> next_click = [&] {
+            all_inside_the_first = all_inside_the_first && f.sent().isEmpty();
+            ++clicked;
+            f.w.cmdrecord->click();
+            if (clicked < c.clicks)
+                QTimer::singleShot(0, &f.w, next_click);
+        };
+        QTimer::singleShot(0, &f.w, next_click);
+        f.w.cmdrecord->click();
+
+        EXPECT_EQ(clicked, c.clicks);
+        EXPECT_TRUE(all_inside_the_first);
+        EXPECT_EQ(sent_commands(f.sent()), c.messages);
+        EXPECT_EQ(f.w.isRecording, c.recording_at_the_end);
+        EXPECT_EQ(f.w.cmdrecord->text(), c.recording_at_the_end ? f.w.recording : f.w.recordstr);
+        EXPECT_FALSE(f.w.record_click_running);
+    }
+}

@@ -256,3 +256,230 @@ TEST(Shutdown, AReceiverEndsItsRecordingAndWaitsForEveryConversionBeforeShutting
     ASSERT_EQ(processes->sent_before_run.size(), 2u);
     EXPECT_EQ(processes->sent_before_run, std::vector<qsizetype>({0, 3}));   // "offline" only at the end
 }
+
+namespace {
+
+// Conversions that go on until the test ends them.
+class ConvertingProcesses : public OrderedProcesses {
+public:
+    bool converting = false;
+    int asked = 0;   // how often conversions_running() was asked
+    bool conversions_running() override
+    {
+        ++asked;
+        return converting;
+    }
+};
+
+// Runs `then` once the shut-down's wait has looked at the conversions again
+// after `asked` looks: the wait has gone on.
+void when_the_wait_goes_on(Tfrmmain& w, ConvertingProcesses& p, int asked, std::function<void()> then)
+{
+    QTimer::singleShot(0, &w, [&w, &p, asked, then] {
+        if (p.asked > asked)
+            then();
+        else
+            when_the_wait_goes_on(w, p, asked, then);
+    });
+}
+
+const std::string teacher_guid = "{00000000-0000-0000-0000-0000000000AB}";
+
+QByteArray teacher_says(MessageKind kind, const std::string& guid = teacher_guid)
+{
+    return QByteArray::fromStdString(build_message(kind, Sender{guid, "三班", "老师"}));
+}
+
+std::vector<std::string> shutdown_runs(const OrderedProcesses& p)
+{
+    std::vector<std::string> runs;
+    for (const ProcessCall& c : p.calls)
+        if (c.op == "run" && c.arg == shutdown_command_line(this_build))
+            runs.push_back(c.arg);
+    return runs;
+}
+
+bool started_something(const OrderedProcesses& p)
+{
+    for (const ProcessCall& c : p.calls)
+        if (c.op == "run" && (c.role == ProgRole::Encoder || c.role == ProgRole::Player || c.role == ProgRole::Recorder))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(Shutdown, ClosingTheWindowWhileTheShutdownWaitsForAConversionDoesNotCancelIt)
+{
+    struct Case {
+        const char* way;
+        std::function<void(Tfrmmain&)> close;
+    };
+    const Case cases[] = {
+        {"the close box", [](Tfrmmain& w) { w.close(); }},
+        // A logout, a kill or a closed terminal takes the exit button's way.
+        {"the exit button", [](Tfrmmain& w) { w.cmdexit->click(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        WindowsFixture f;
+        auto processes = std::make_shared<ConvertingProcesses>();
+        Tfrmmain& w = student_window(f, processes);
+        w.show();
+        f.sent().clear();
+        processes->calls.clear();
+        processes->sent_before_run.clear();
+        processes->converting = true;
+
+        bool hidden_while_waiting = false;
+        bool ran_before_the_conversion_ended = true;
+        QTimer::singleShot(0, &w, [&] {
+            c.close(w);
+            when_the_wait_goes_on(w, *processes, processes->asked, [&] {
+                hidden_while_waiting = !w.isVisible();
+                ran_before_the_conversion_ended = !shutdown_runs(*processes).empty();
+                processes->converting = false;
+            });
+        });
+        w.IdUDPServer1UDPRead(teacher_says(MessageKind::Shutdown), QStringLiteral("10.0.0.1"));
+
+        EXPECT_TRUE(w.closing());
+        EXPECT_TRUE(hidden_while_waiting);
+        EXPECT_FALSE(ran_before_the_conversion_ended);
+        EXPECT_EQ(shutdown_runs(*processes), std::vector<std::string>{shutdown_command_line(this_build)});
+        // "offline" went out once, as the window closed, before the line ran.
+        EXPECT_EQ(sent_with_cmd(f.sent(), "offline"), 3);
+        ASSERT_FALSE(processes->sent_before_run.empty());
+        EXPECT_EQ(processes->sent_before_run.back(), 3);
+    }
+}
+
+TEST(Shutdown, NothingStartsOnceAShutdownIsUnderWay)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Tfrmmain&)> act;
+        const char* refused;   // the log line
+    };
+    const Case cases[] = {
+        {"a click on the record button", [](Tfrmmain& w) { w.cmdrecord->click(); }, "no recording started"},
+        {"a click on the demonstration button", [](Tfrmmain& w) { w.cmdencoder->click(); }, "no demonstration started"},
+        {"a click on the watch button", [](Tfrmmain& w) { w.cmdplay->click(); }, "no player started"},
+        {"\"recorderbegin\"",
+         [](Tfrmmain& w) { w.IdUDPServer1UDPRead(teacher_says(MessageKind::RecorderBegin), "10.0.0.1"); },
+         "no recording started"},
+        {"\"on\"", [](Tfrmmain& w) { w.IdUDPServer1UDPRead(teacher_says(MessageKind::On), "10.0.0.1"); },
+         "no player started"},
+        {"\"onbroading\"",
+         [](Tfrmmain& w) { w.IdUDPServer1UDPRead(teacher_says(MessageKind::OnBroading), "10.0.0.1"); },
+         "no player started"},
+    };
+    for (const Case& c : cases) {
+        // While the shut-down waits for a conversion, and held back until its line has run.
+        for (bool during_the_wait : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (during_the_wait ? " during the wait" : " after the line"));
+            WindowsFixture f;
+            auto processes = std::make_shared<ConvertingProcesses>();
+            Tfrmmain& w = student_window(f, processes);
+            w.idteacher = true;   // a teacher's click would also ask the class
+            auto mic = give_microphone(w);
+            const QStringList captions = {w.cmdrecord->text(), w.cmdencoder->text(), w.cmdplay->text()};
+            f.sent().clear();
+            processes->calls.clear();
+
+            processes->converting = during_the_wait;
+            if (during_the_wait)
+                QTimer::singleShot(0, &w, [&] {
+                    c.act(w);
+                    processes->converting = false;
+                });
+            w.IdUDPServer1UDPRead(teacher_says(MessageKind::Shutdown), QStringLiteral("10.0.0.1"));
+            if (!during_the_wait)
+                c.act(w);
+
+            EXPECT_EQ(shutdown_runs(*processes).size(), 1u);
+            EXPECT_FALSE(started_something(*processes));
+            EXPECT_EQ(mic->made, 0);
+            EXPECT_FALSE(w.isRecording);
+            EXPECT_FALSE(w.isMp4Recording);
+            EXPECT_FALSE(w.isplaying);
+            EXPECT_EQ(QStringList({w.cmdrecord->text(), w.cmdencoder->text(), w.cmdplay->text()}), captions);
+            EXPECT_EQ(sent_with_cmd(f.sent(), "recorderbegin"), 0);
+            EXPECT_EQ(sent_with_cmd(f.sent(), "on"), 0);
+            EXPECT_TRUE(logged(w, QStringLiteral("shutdown under way: ") + c.refused));
+        }
+    }
+}
+
+TEST(Shutdown, AStartThatWaitsWhenTheShutdownArrivesStartsNothing)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Tfrmmain&, ConvertingProcesses&)> prepare;
+        QToolButton* Tfrmmain::*button;
+    };
+    const Case cases[] = {
+        // The start waits for the last recording's conversion to free the capture file.
+        {"a recording", [](Tfrmmain&, ConvertingProcesses& p) { p.conversions_left = 20; }, &Tfrmmain::cmdrecord},
+        // Watching waits a moment before the player starts.
+        {"watching", [](Tfrmmain&, ConvertingProcesses&) {}, &Tfrmmain::cmdplay},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowsFixture f;
+        auto processes = std::make_shared<ConvertingProcesses>();
+        Tfrmmain& w = student_window(f, processes);
+        w.idteacher = true;
+        auto mic = give_microphone(w);
+        c.prepare(w, *processes);
+        const QString caption = (w.*c.button)->text();
+        f.sent().clear();
+        processes->calls.clear();
+
+        bool arrived_inside_the_start = false;
+        QTimer::singleShot(0, &w, [&] {
+            arrived_inside_the_start = !started_something(*processes);
+            w.IdUDPServer1UDPRead(teacher_says(MessageKind::Shutdown), QStringLiteral("10.0.0.1"));
+        });
+        (w.*c.button)->click();
+
+        EXPECT_TRUE(arrived_inside_the_start);
+        EXPECT_EQ(shutdown_runs(*processes).size(), 1u);
+        EXPECT_FALSE(started_something(*processes));
+        EXPECT_EQ(mic->made, 0);
+        EXPECT_FALSE(w.isRecording);
+        EXPECT_FALSE(w.isplaying);
+        EXPECT_EQ((w.*c.button)->text(), caption);
+        EXPECT_TRUE((w.*c.button)->isEnabled());
+        EXPECT_TRUE(w.cmdencoder->isEnabled());
+        EXPECT_EQ(sent_with_cmd(f.sent(), "recorderbegin"), 0);
+    }
+}
+
+TEST(Shutdown, ASecondShutdownIsIgnoredOnlyWhileTheFirstWaits)
+{
+    WindowsFixture f;
+    auto processes = std::make_shared<ConvertingProcesses>();
+    Tfrmmain& w = student_window(f, processes);
+    processes->calls.clear();
+    processes->converting = true;
+
+    // One comes in while the first waits for a conversion: that one is not acted on twice.
+    std::vector<std::string> runs_when_the_second_came;
+    QTimer::singleShot(0, &w, [&] {
+        // The first is still in its wait; were the second acted on, its own
+        // wait would find nothing left to wait for and run the line at once.
+        processes->converting = false;
+        w.IdUDPServer1UDPRead(teacher_says(MessageKind::Shutdown, "{00000000-0000-0000-0000-0000000000CD}"),
+                              QStringLiteral("10.0.0.2"));
+        runs_when_the_second_came = shutdown_runs(*processes);
+    });
+    w.IdUDPServer1UDPRead(teacher_says(MessageKind::Shutdown), QStringLiteral("10.0.0.1"));
+    EXPECT_TRUE(runs_when_the_second_came.empty());
+    EXPECT_EQ(shutdown_runs(*processes).size(), 1u);
+
+    // One that comes after the line has run (the machine is still on) runs it again.
+    w.IdUDPServer1UDPRead(teacher_says(MessageKind::Shutdown, "{00000000-0000-0000-0000-0000000000EF}"),
+                          QStringLiteral("10.0.0.3"));
+    EXPECT_EQ(shutdown_runs(*processes).size(), 2u);
+}

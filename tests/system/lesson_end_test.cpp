@@ -593,3 +593,82 @@ TEST_F(LessonEnd, ALostDisplayStillEndsTheRecordingAndMakesItsMp3)
     EXPECT_EQ(p.format, "mp3");
     EXPECT_NEAR(p.seconds, captured, 0.1);
 }
+
+// A shut-down that waits for a recording's conversion happens however the
+// program is closed meanwhile, once the mp3 is whole; what the class asks
+// for during the wait (held back until its line has run) starts nothing.
+TEST_F(LessonEnd, AShutdownWaitingForTheConversionHappensAndStartsNothingNewWhateverCloses)
+{
+    struct Closing {
+        const char* name;
+        std::function<void(ProgramRun&)> close;   // empty: the program is not closed
+    };
+    const Closing closings[] = {
+        {"nothing closes", {}},
+        {"a terminate", [](ProgramRun& r) { r.signal(SIGTERM); }},
+        {"the exit button", [](ProgramRun& r) { r.control("click cmdexit"); }},
+    };
+    int n = 0;
+    const auto check = [&](const Closing& c) {
+        const QString folder = dir.filePath("shut" + QString::number(++n));
+        const QString shutdown_log = folder + "/shutdown.log";
+        recordings = folder + "/recordings/";
+        ASSERT_TRUE(QDir().mkpath(recordings));
+        install(folder);
+        ProgramRun run(folder);
+        ASSERT_TRUE(run.start({{"PATH", slow_conversions_path()}, {"ORVANTA_SHUTDOWN_LOG", shutdown_log}}));
+        send_raw(teacher_says(MessageKind::RecorderBegin), 9022);
+        ASSERT_TRUE(records_into(folder));
+        pump_for(1000);
+
+        send_raw(teacher_says(MessageKind::Shutdown), 9022);
+        ASSERT_TRUE(pump_until(
+            [&] { return run.control("log").contains("shutdown: waiting for the recording's conversion to end"); },
+            10000));
+        const double captured = wav_seconds(folder + "/recordfile.wav");
+        ASSERT_GT(captured, 0.5);
+        // Held back while the shut-down waits.
+        send_raw(teacher_says(MessageKind::RecorderBegin), 9022);
+        send_raw(teacher_says(MessageKind::On), 9022);
+        if (c.close)
+            c.close(run);
+
+        ASSERT_TRUE(pump_until([&] { return QFileInfo(shutdown_log).size() > 0; }, 20000))
+            << "the shut-down did not happen";
+        // At the moment of the shut-down the mp3 is whole.
+        ASSERT_EQ(mp3s().size(), 1u) << "the shut-down came before the conversion ended";
+        const Probe p = probe(recordings + mp3s().front());
+        EXPECT_EQ(p.format, "mp3");
+        EXPECT_NEAR(p.seconds, captured, 0.1);
+
+        if (c.close) {
+            EXPECT_TRUE(run.finished(10000)) << "the program did not end after its shut-down";
+        } else {
+            // Until both held-back messages have been handled: refused, or a player started.
+            pump_until(
+                [&] {
+                    const QByteArray log = run.control("log");
+                    return (log.contains("shutdown under way: no recording started") &&
+                            log.contains("shutdown under way: no player started")) ||
+                           !sandbox_processes("ffplay").isEmpty();
+                },
+                10000);
+            const QByteArray log = run.control("log");
+            EXPECT_TRUE(log.contains("shutdown under way: no recording started"));
+            EXPECT_TRUE(log.contains("shutdown under way: no player started"));
+        }
+        // Nothing new was started: no player, and the capture file is the
+        // recording's, not a new one's.
+        EXPECT_TRUE(sandbox_processes("ffplay").isEmpty());
+        EXPECT_EQ(wav_seconds(folder + "/recordfile.wav"), captured);
+        QFile ran(shutdown_log);
+        ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ran.readAll(), QByteArray("shutdown now\n"));
+        run.end();
+        ASSERT_TRUE(pump_until([&] { return nothing_running(); }, 10000));
+    };
+    for (const Closing& c : closings) {
+        SCOPED_TRACE(c.name);
+        check(c);
+    }
+}
