@@ -309,7 +309,7 @@ bool run_alive(const std::string& mark)
     return mark == mark.substr(0, dot) + "." + std::to_string(s.start);
 }
 
-int run_shell(const std::string& line, ProgRole role)
+pid_t start_shell(const std::string& line, ProgRole role)
 {
     // The marks and the search path go into the shell's own environment block
     // rather than through setenv, so no other thread ever sees the program's
@@ -361,7 +361,13 @@ int run_shell(const std::string& line, ProgRole role)
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, env.data());
     posix_spawnattr_destroy(&attr);
-    if (rc != 0)
+    return rc == 0 ? pid : -1;
+}
+
+int run_shell(const std::string& line, ProgRole role)
+{
+    const pid_t pid = start_shell(line, role);
+    if (pid < 0)
         return -1;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
@@ -571,6 +577,32 @@ public:
     bool conversions_running() override
     {
         return linux_processes::conversions_running();
+    }
+    long start_conversion(const std::string& line) override
+    {
+        // The shell becomes the conversion ("exec"), so this program's child
+        // is the conversion itself and its wait status is the conversion's.
+        const pid_t pid = linux_processes::start_shell("exec " + line, ProgRole::Converter);
+        if (pid < 0) {
+            log("conversion not started: " + line);
+            return 0;
+        }
+        return pid;
+    }
+    ConversionEnd conversion_end(long id) override
+    {
+        if (id <= 0)
+            return ConversionEnd::Unknown;
+        int status = 0;
+        pid_t reaped = 0;
+        do
+            reaped = ::waitpid(pid_t(id), &status, WNOHANG);
+        while (reaped < 0 && errno == EINTR);
+        if (reaped == 0)
+            return ConversionEnd::Running;
+        if (reaped < 0)
+            return ConversionEnd::Unknown;   // not (or no longer) our child
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ConversionEnd::Succeeded : ConversionEnd::Failed;
     }
     std::string writer_of(const std::string& file) override
     {
