@@ -6,6 +6,7 @@
 #include "core/messages.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -23,6 +24,13 @@ struct RecordingFixture : MainWindowFixture {
     }
 
     const std::vector<ProcessCall>& calls() const { return processes->calls; }
+
+    // A recordings folder `name` in the test's own folder, with its delimiter.
+    QString recordings(const QString& name) const
+    {
+        QDir().mkpath(folder() + name);
+        return folder() + name + "/";
+    }
 };
 
 ProcessCall run(const std::string& line, ProgRole role) { return {"run", line, role}; }
@@ -105,7 +113,7 @@ QString conversion_of(Build build, const QString& mp3)
 {
     if (build == Build::Windows)
         return QString::fromStdString(mp3_conversion_command_line("recordfile.wav", mp3.toStdString()));
-    return "ffmpeg -i recordfile.wav -codec:a libmp3lame -qscale:a 3 -f mp3 \"" + mp3 + "\" &:";
+    return "ffmpeg -i recordfile.wav -codec:a libmp3lame -qscale:a 3 -f mp3 \"" + mp3 + "\"";
 }
 
 }  // namespace
@@ -116,7 +124,7 @@ TEST(Recording, ClosingDuringARecordingEndsItAsItsStopDoesOnBothBuilds)
         SCOPED_TRACE(build == Build::Windows ? "Windows" : "Linux");
         RecordingFixture f;
         auto mic = give_microphone(f.w);
-        f.w.mp4folder = "/r/";
+        const QString r = f.w.mp4folder = f.recordings("r");
         record_begin(f.w, build, f.w.tempwavfile);
 
         // Closing ends it the way of the binary's build; the other build's way is the same step.
@@ -128,9 +136,9 @@ TEST(Recording, ClosingDuringARecordingEndsItAsItsStopDoesOnBothBuilds)
         EXPECT_FALSE(f.w.isRecording);
         EXPECT_EQ(mic->calls.last(), "stop");
         EXPECT_EQ(conversions(f.calls()),
-                  std::vector<ProcessCall>({run(conversion_of(build, "/r/2024-06-30_14-05-09.mp3").toStdString(),
+                  std::vector<ProcessCall>({run(conversion_of(build, r + "2024-06-30_14-05-09.mp3").toStdString(),
                                                 ProgRole::Converter)}));
-        EXPECT_TRUE(logged(f.w, "录音结束，生成文件：/r/2024-06-30_14-05-09.mp3"));
+        EXPECT_TRUE(logged(f.w, "录音结束，生成文件：" + r + "2024-06-30_14-05-09.mp3"));
         EXPECT_FALSE(f.w.Timermp3->isActive());
     }
 }
@@ -155,16 +163,16 @@ TEST(Recording, TwoRecordingsWithinOneSecondGetDistinctNames)
         SCOPED_TRACE(build == Build::Windows ? "Windows" : "Linux");
         RecordingFixture f;
         auto mic = give_microphone(f.w);
-        f.w.mp4folder = "/r/";
+        const QString r = f.w.mp4folder = f.recordings("r");
         for (int i = 0; i < 3; ++i) {   // the clock stands still
             record_begin(f.w, build, f.w.tempwavfile);
             record_end(f.w, build);
         }
         EXPECT_EQ(conversions(f.calls()),
                   std::vector<ProcessCall>(
-                      {run(conversion_of(build, "/r/2024-06-30_14-05-09.mp3").toStdString(), ProgRole::Converter),
-                       run(conversion_of(build, "/r/2024-06-30_14-05-09_2.mp3").toStdString(), ProgRole::Converter),
-                       run(conversion_of(build, "/r/2024-06-30_14-05-09_3.mp3").toStdString(), ProgRole::Converter)}));
+                      {run(conversion_of(build, r + "2024-06-30_14-05-09.mp3").toStdString(), ProgRole::Converter),
+                       run(conversion_of(build, r + "2024-06-30_14-05-09_2.mp3").toStdString(), ProgRole::Converter),
+                       run(conversion_of(build, r + "2024-06-30_14-05-09_3.mp3").toStdString(), ProgRole::Converter)}));
     }
 }
 
@@ -302,16 +310,16 @@ TEST(Recording, StopOfAnInputThatGaveUpStillEndsAndConvertsTheRecording)
 TEST(Recording, LinuxWithoutAnInputRunsTheRecorderNamedByTheStartTime)
 {
     RecordingFixture f;
-    f.w.mp4folder = "/home/t/录音/";
+    const QString r = f.w.mp4folder = f.recordings("录音");
     give_microphone(f.w, false);
     record_begin(f.w, Build::Linux, f.w.tempwavfile);
 
     EXPECT_TRUE(f.w.isRecording);
     EXPECT_EQ(f.w.cmdrecord->text(), f.w.recording);
     EXPECT_TRUE(f.w.Timermp3->isActive());
-    EXPECT_EQ(f.w.tempmp3file, "\"/home/t/录音/2024-06-30_14-05-09.mp3\"");
-    const std::string line =
-        "nohup ffmpeg -f alsa -i pulse -codec:a libmp3lame -b:a 128k -f mp3 \"/home/t/录音/2024-06-30_14-05-09.mp3\" -y  &:";
+    EXPECT_EQ(f.w.tempmp3file, "\"" + r + "2024-06-30_14-05-09.mp3\"");
+    const std::string line = "nohup ffmpeg -f alsa -i pulse -codec:a libmp3lame -b:a 128k -f mp3 \"" +
+                             r.toStdString() + "2024-06-30_14-05-09.mp3\" -y  &:";
     const std::vector<ProcessCall> expected = {{"kill", "ffmpeg", ProgRole::Recorder}, run(line, ProgRole::Recorder)};
     EXPECT_EQ(f.calls(), expected);
     EXPECT_TRUE(logged(f.w, QString::fromStdString(line), true));
@@ -339,7 +347,7 @@ TEST(Recording, LinuxStopWithAnInputAlsoMakesTheMp3)
     ASSERT_EQ(f.calls().size(), 2u);
     EXPECT_EQ(f.calls()[0], (ProcessCall{"stop", "ffmpeg", ProgRole::Recorder}));
     EXPECT_EQ(f.calls()[1], run("ffmpeg -i recordfile.wav -codec:a libmp3lame -qscale:a 3 -f mp3 "
-                                "\"2024-06-30_14-30-00.mp3\" &:",
+                                "\"2024-06-30_14-30-00.mp3\"",
                                 ProgRole::Converter));
     EXPECT_TRUE(logged(f.w, "录音结束，生成文件：2024-06-30_14-30-00.mp3"));
 }
