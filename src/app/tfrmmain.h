@@ -271,6 +271,8 @@ public:
         double capture_seconds = -1;      // the capture's length; negative: unknown
     };
     std::vector<PendingConversion> pending_conversions;
+    // The captures this run has kept for conversions that failed.
+    std::set<QString> kept_captures;
     QTimer* Timerconversions = nullptr;
 
     // ---- help and recordings folder (media/help.cpp) -------------------------

@@ -311,7 +311,8 @@ bool mp3_made(const Tfrmmain::PendingConversion& c, ProcessControl::ConversionEn
 
 // Captures kept for conversions that made their mp3 after all while no
 // window of this program was there to learn it (it had closed): let go of
-// once their mp3 holds them. A capture whose mp3 is missing or short stays.
+// once their mp3 holds them. A capture whose mp3 is missing or short stays,
+// and so does one this run has said it keeps.
 void let_go_of_converted_captures(Tfrmmain& f)
 {
     const QFileInfo capture(f.tempwavfile);
@@ -325,8 +326,8 @@ void let_go_of_converted_captures(Tfrmmain& f)
         const QString mp3 = f.mp4folder + QString::fromStdString(mp3_stem) + QStringLiteral(".mp3");
         const bool pending = std::any_of(f.pending_conversions.begin(), f.pending_conversions.end(),
                                          [&](const Tfrmmain::PendingConversion& c) { return c.mp3 == mp3; });
-        if (pending)
-            continue;
+        if (pending || f.kept_captures.count(kept.absoluteFilePath()) > 0)
+            continue;   // still needed, or kept as the log says
         const std::optional<double> captured = file_seconds(kept.filePath(), false);
         const std::optional<double> converted = file_seconds(mp3, true);
         if (captured && converted && mp3_holds_capture(*converted, *captured))
@@ -429,8 +430,11 @@ void learn_conversion_ends(Tfrmmain& f)
             if (QFile::rename(f.tempwavfile, name))
                 kept = name;
         }
+        const QString kept_file = QFileInfo(kept.isEmpty() ? f.tempwavfile : kept).absoluteFilePath();
+        if (!kept.isEmpty())
+            f.kept_captures.insert(kept_file);
         f.log(QStringLiteral("录音转换失败：") + c.mp3 + QStringLiteral("，录音保留在：") +
-              QDir::toNativeSeparators(QFileInfo(kept.isEmpty() ? f.tempwavfile : kept).absoluteFilePath()));
+              QDir::toNativeSeparators(kept_file));
     }
     if (pending.empty()) {
         if (f.Timerconversions)
