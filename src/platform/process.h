@@ -60,10 +60,11 @@ public:
     // Stops what runs of this program that ended without closing left behind.
     virtual void end_leftovers() {}
 
-    // A conversion whose end the program follows: started like
-    // run(line, ProgRole::Converter), as a program that runs on to its end
-    // even after this program has ended, but with a number by which
-    // conversion_end() tells how it ended. 0 when the build cannot follow it.
+    // A conversion whose end the program follows: the command line of one
+    // program, started like run(line, ProgRole::Converter) as a program that
+    // runs on to its end even after this program has ended, but with a
+    // number by which conversion_end() tells how it ended. 0 when the build
+    // cannot follow it.
     virtual long start_conversion(const std::string& line)
     {
         run(line, ProgRole::Converter);
