@@ -436,7 +436,8 @@ void learn_conversion_ends(Tfrmmain& f)
         f.log(QStringLiteral("录音转换失败：") + c.mp3 + QStringLiteral("，录音保留在：") +
               QDir::toNativeSeparators(kept_file));
     }
-    if (pending.empty()) {
+    if (pending.empty() || f.closing()) {
+        // Once the window closes nobody is left to tell: what is kept stays.
         if (f.Timerconversions)
             f.Timerconversions->stop();
         return;
