@@ -333,6 +333,22 @@ TEST_F(LinuxProcesses, AFollowedConversionRunsInASessionOfItsOwnAndTellsOnceHowI
     EXPECT_FALSE(control->conversions_running());
 }
 
+TEST_F(LinuxProcesses, AFollowedConversionCountsAsRunningFromTheMomentItHasStarted)
+{
+    // Asked at once, it may still be becoming its shell, be its shell, or
+    // already be itself: it counts every time.
+    const std::string ffmpeg = named_sleeper("ffmpeg");
+    int missed = 0;
+    for (int i = 0; i < 100; ++i) {
+        const long id = control->start_conversion(ffmpeg + " 0.02" + std::to_string(2000 + i));
+        ASSERT_GT(id, 0);
+        if (!control->conversions_running())
+            ++missed;
+        ASSERT_TRUE(eventually([&] { return control->conversion_end(id) != ProcessControl::ConversionEnd::Running; }));
+    }
+    EXPECT_EQ(missed, 0);
+}
+
 TEST_F(LinuxProcesses, AConversionCountsAsRunningFromTheMomentItsLineHasRun)
 {
     // Asked at once, the conversion may be its shell or already itself, or

@@ -587,6 +587,7 @@ public:
             log("conversion not started: " + line);
             return 0;
         }
+        wait_until_shown(pid);
         return pid;
     }
     ConversionEnd conversion_end(long id) override
@@ -628,6 +629,27 @@ public:
     }
 
 private:
+    // The spawn returns while the new process may still be becoming the
+    // shell; until then the process list shows it as a copy of this program,
+    // without the conversion's mark, and a look for running conversions (a
+    // shut-down right after the stop) would miss it. Returns once it shows
+    // as the conversion, or has ended.
+    static void wait_until_shown(pid_t pid)
+    {
+        constexpr auto bound = std::chrono::seconds(2);
+        const std::string dir = "/proc/" + std::to_string(pid);
+        const auto asked = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - asked < bound) {
+            const char state = linux_processes::stat_of(dir).state;
+            if (state == '?' || state == 'Z' ||
+                linux_processes::environment_value(linux_processes::read_file(dir + "/environ"),
+                                                   linux_processes::role_variable) ==
+                    role_name(ProgRole::Converter))
+                return;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+
     linux_processes::StopWatch stops_;
 };
 
