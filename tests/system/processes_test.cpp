@@ -336,14 +336,16 @@ TEST_F(LinuxProcesses, AFollowedConversionRunsInASessionOfItsOwnAndTellsOnceHowI
 TEST_F(LinuxProcesses, AFollowedConversionCountsAsRunningFromTheMomentItHasStarted)
 {
     // Asked at once, it may still be becoming its shell, be its shell, or
-    // already be itself: it counts every time.
+    // already be itself: it counts every time. (It lives until it has been
+    // asked about, however slowly a busy machine runs this test.)
     const std::string ffmpeg = named_sleeper("ffmpeg");
     int missed = 0;
     for (int i = 0; i < 100; ++i) {
-        const long id = control->start_conversion(ffmpeg + " 0.02" + std::to_string(2000 + i));
+        const long id = control->start_conversion(ffmpeg + " 120." + std::to_string(2000 + i));
         ASSERT_GT(id, 0);
         if (!control->conversions_running())
             ++missed;
+        ::kill(pid_t(id), SIGKILL);
         ASSERT_TRUE(eventually([&] { return control->conversion_end(id) != ProcessControl::ConversionEnd::Running; }));
     }
     EXPECT_EQ(missed, 0);
