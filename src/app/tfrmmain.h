@@ -34,6 +34,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 class QAction;
 class QAudioSource;
@@ -277,6 +278,18 @@ public:
     // The mp3 names this run has handed out: a conversion that has not yet
     // created its file still owns its name.
     std::set<QString> recording_names;
+    // This run's conversions whose end is still to be learned; the timer
+    // looks at them while there are any.
+    struct PendingConversion {
+        long id = 0;                      // the process control's number for it
+        QString mp3;
+        QString kept;                     // the capture kept for it; empty: none
+        double capture_seconds = -1;      // the capture's length; negative: unknown
+    };
+    std::vector<PendingConversion> pending_conversions;
+    // The captures this run has kept for conversions that failed.
+    std::set<QString> kept_captures;
+    QTimer* Timerconversions = nullptr;
 
     // ---- help and recordings folder (media/help.cpp) -------------------------
     void cmdhelpClick(QObject* Sender);

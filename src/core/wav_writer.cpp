@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 void put_u32(std::string& out, std::uint32_t v)
@@ -52,6 +53,11 @@ bool WavWriter::open(const std::string& path, const WavFormat& format)
         error_ = std::strerror(errno);
         return false;
     }
+    // Unbuffered: what a write reports written is in the file, so a file
+    // whose disk runs full still gets a header that counts just that.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    path_ = path;
+    write_failed_ = false;
     const std::string header = wav_header(format_, 0);
     // Flushed at once, so even a capture that never stops leaves a WAVE file.
     if (std::fwrite(header.data(), 1, header.size(), file_) != header.size() || std::fflush(file_) != 0) {
@@ -65,8 +71,8 @@ bool WavWriter::open(const std::string& path, const WavFormat& format)
 
 bool WavWriter::write(const char* data, std::size_t size)
 {
-    if (!file_)
-        return false;
+    if (!file_ || write_failed_)
+        return false;   // nothing after a gap: the file holds what came before it
     // Keep whole sample frames and stay within what the header can count.
     const std::uint64_t room = max_data_bytes - data_bytes_;
     std::size_t take = size;
@@ -74,11 +80,13 @@ bool WavWriter::write(const char* data, std::size_t size)
         const std::uint64_t frame = static_cast<std::uint64_t>(format_.channels) * (format_.bits_per_sample / 8);
         take = static_cast<std::size_t>(frame ? room - room % frame : room);
     }
-    if (take && std::fwrite(data, 1, take, file_) != take) {
+    const std::size_t written = take ? std::fwrite(data, 1, take, file_) : 0;
+    data_bytes_ += written;
+    if (written != take) {
         error_ = std::strerror(errno);
+        write_failed_ = true;
         return false;
     }
-    data_bytes_ += take;
     return true;
 }
 
@@ -87,9 +95,19 @@ bool WavWriter::close()
     if (!file_)
         return true;
     bool ok = true;
-    if (data_bytes_ & 1u)
+    if (write_failed_) {
+        // The disk is full: the header counts the whole sample frames that
+        // reached the file, and what came after them is cut off below.
+        const std::uint64_t frame = static_cast<std::uint64_t>(format_.channels) * (format_.bits_per_sample / 8);
+        if (frame)
+            data_bytes_ -= data_bytes_ % frame;
+        if (data_bytes_ & 1u)
+            data_bytes_ -= frame;   // no room for the pad byte either
+    } else if (data_bytes_ & 1u) {
         ok = std::fputc(0, file_) != EOF;
+    }
     const std::string header = wav_header(format_, static_cast<std::uint32_t>(data_bytes_));
+    std::clearerr(file_);
     if (!ok || std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0 ||
         std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
         error_ = std::strerror(errno);
@@ -100,5 +118,9 @@ bool WavWriter::close()
         ok = false;
     }
     file_ = nullptr;
+    if (write_failed_ && ok) {
+        std::error_code ignored;
+        std::filesystem::resize_file(path_, 44 + data_bytes_, ignored);
+    }
     return ok;
 }

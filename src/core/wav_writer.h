@@ -28,10 +28,15 @@ public:
 
     // Creates (or replaces) `path` and writes a provisional header.
     bool open(const std::string& path, const WavFormat& format);
-    // Appends samples; false when the file could not take them.
+    // Appends samples; false when the file could not take them (the disk is
+    // full), and from then on: the file keeps what came before.
     bool write(const char* data, std::size_t size);
-    // Writes the real sizes into the header and closes the file.
+    // Writes the real sizes into the header and closes the file. After a
+    // failed write the file is still made whole, holding what reached it;
+    // true when it could be.
     bool close();
+    // True once a write has failed (error() tells why).
+    bool write_failed() const { return write_failed_; }
 
     bool is_open() const { return file_ != nullptr; }
     std::uint64_t data_bytes() const { return data_bytes_; }
@@ -39,6 +44,8 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
+    std::string path_;
+    bool write_failed_ = false;
     WavFormat format_;
     std::uint64_t data_bytes_ = 0;
     std::string error_;

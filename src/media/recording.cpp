@@ -3,6 +3,7 @@
 #include "media/recording.h"
 
 #include "app/tfrmmain.h"
+#include "core/audio_length.h"
 #include "core/clock_text.h"
 #include "core/command_lines.h"
 #include "core/error_line.h"
@@ -14,33 +15,56 @@
 #include <QAudioFormat>
 #include <QApplication>
 #include <QAudioSource>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QMessageBox>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QToolButton>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <system_error>
 
 // ---- the default audio input, written as a WAV file ----------------------------
 
 namespace {
 
-// Hands what the audio input delivers to the WAV writer.
+// Hands what the audio input delivers to the WAV writer. A write that fails
+// (the disk is full) is told to the capture's owner once, from the event
+// loop: the capture ends there, not inside the audio input's own call.
 class WavSink : public QIODevice {
 public:
-    explicit WavSink(WavWriter& writer) : writer_(writer) {}
+    WavSink(WavWriter& writer, RecordingState& capture) : writer_(writer), capture_(capture) {}
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override
     {
-        return writer_.write(data, static_cast<std::size_t>(size)) ? size : -1;
+        if (writer_.write(data, static_cast<std::size_t>(size)))
+            return size;
+        if (!told_) {
+            told_ = true;
+            const QString why = QString::fromStdString(writer_.error());
+            QMetaObject::invokeMethod(
+                this,
+                [this, why] {
+                    if (capture_.failed)
+                        capture_.failed(why);
+                },
+                Qt::QueuedConnection);
+        }
+        return -1;
     }
 
 private:
     WavWriter& writer_;
+    RecordingState& capture_;
+    bool told_ = false;
 };
 
 WavFormat wav_format_of(const QAudioFormat& f)
@@ -94,7 +118,7 @@ public:
             format.setSampleFormat(QAudioFormat::Int16);
         if (!writer_.open(QFile::encodeName(file_).toStdString(), wav_format_of(format)))
             throw std::runtime_error(writer_.error());
-        sink_ = std::make_unique<WavSink>(writer_);
+        sink_ = std::make_unique<WavSink>(writer_, *this);
         sink_->open(QIODevice::WriteOnly);
         source_ = std::make_unique<QAudioSource>(device_, format);
         source_->start(sink_.get());
@@ -173,6 +197,8 @@ std::string u8(const QString& s) { return s.toStdString(); }
 // How long a start waits at most for the conversion of the recording before
 // it (a long lesson's recording takes a while to convert on a slow machine).
 constexpr int conversion_wait_ms = 120000;
+// How often the window looks whether a conversion has ended.
+constexpr int conversion_look_ms = 500;
 
 }  // namespace
 
@@ -180,11 +206,17 @@ constexpr int conversion_wait_ms = 120000;
 // of that name exists or a conversion of this run is about to write it (two
 // recordings within one second), the same name with a counter before its
 // ".mp3". The name is this run's from now on.
+QString kept_name_for(const Tfrmmain& f, const QString& mp3)
+{
+    return QString::fromStdString(kept_capture_name(u8(f.tempwavfile), u8(mp3)));
+}
+
 QString take_recording_name(Tfrmmain& f, const QString& name)
 {
+    // The capture kept for it must not take the place of one kept before.
     const std::string free_name = free_file_name(u8(name), [&f](const std::string& candidate) {
         const QString n = QString::fromStdString(candidate);
-        return f.recording_names.count(n) > 0 || QFile::exists(n);
+        return f.recording_names.count(n) > 0 || QFile::exists(n) || QFile::exists(kept_name_for(f, n));
     });
     const QString taken = QString::fromStdString(free_name);
     f.recording_names.insert(taken);
@@ -205,30 +237,141 @@ QString recorder_line(const QString& quoted_file)
     return QString::fromStdString(recorder_command_line(u8(quoted_file)));
 }
 
-// The conversion of the capture file into the mp3 file `name`. The Linux
-// build quotes both for the shell and runs it in the background, as it runs
-// every program that takes a while.
+// The conversion of the capture file `wav` into the mp3 file `name`. The
+// Linux build quotes both for the shell; the conversion is not waited for.
 QString conversion_line(Build build, const QString& wav, const QString& name)
 {
     if (build == Build::Windows)
         return QString::fromStdString(mp3_conversion_command_line(u8(wav), u8(name)));
     return QString::fromStdString("ffmpeg -i " + shell_word(u8(wav)) + " -codec:a libmp3lame -qscale:a 3 -f mp3 " +
-                                  quoted_file_name(Build::Linux, u8(name)) + " &:");
+                                  quoted_file_name(Build::Linux, u8(name)));
 }
 
-// Starts the conversion; one that cannot be started goes unnoticed here, as
-// every program start the program does not wait for. It is started even
-// while the window closes: a recording ended by closing is made into its
-// mp3 all the same, and the conversion runs on after the program has ended.
-void run_conversion(Tfrmmain& f, Build build, const QString& name)
+std::filesystem::path fs_path(const QString& name)
+{
+#ifdef _WIN32
+    return std::filesystem::path(name.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(name).toStdString());
+#endif
+}
+
+// The length of the sound in a WAV (`mp3` false) or mp3 file.
+std::optional<double> file_seconds(const QString& name, bool mp3)
+{
+    std::ifstream in(fs_path(name), std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return mp3 ? mp3_seconds(in) : wav_seconds(in);
+}
+
+// Makes the capture file into the mp3 `name`. Until the mp3 is known to be
+// made, the capture is also kept under a name of its own (a second name of
+// the same file): the next recording writes the capture file anew, and a
+// conversion that fails (its folder gone or read-only, a full disk) must
+// not take the lesson with it. The Linux conversion reads the kept name,
+// so the next recording can start at once; the Windows one reads the
+// capture file, and the next start waits until it has ended. It is started
+// even while the window closes: a recording ended by closing is made into
+// its mp3 all the same, and the conversion runs on after the program has
+// ended (what is kept for it then stays; see let_go_of_converted_captures).
+void convert_recording(Tfrmmain& f, Build build, const QString& name)
 {
     if (!f.context.processes)
         return;
+    Tfrmmain::PendingConversion c;
+    c.mp3 = name;
+    c.capture_seconds = file_seconds(f.tempwavfile, false).value_or(-1);
+    const QString kept = kept_name_for(f, name);
+    std::error_code not_linked;
+    std::filesystem::create_hard_link(fs_path(f.tempwavfile), fs_path(kept), not_linked);
+    if (!not_linked)
+        c.kept = kept;
+    else if (build == Build::Linux && QFile::rename(f.tempwavfile, kept))
+        c.kept = kept;   // a file system without second names
+    const QString source = build == Build::Linux && !c.kept.isEmpty() ? c.kept : f.tempwavfile;
     try {
-        f.context.processes->run(u8(conversion_line(build, f.tempwavfile, name)), ProgRole::Converter);
+        c.id = f.context.processes->start_conversion(u8(conversion_line(build, source, name)));
     } catch (const std::exception& e) {
         print_error_line(e);
     }
+    f.pending_conversions.push_back(c);
+    learn_conversion_ends(f);
+}
+
+// Whether an ended conversion made its mp3: it ended with success (or its
+// end is unknown) and the mp3 holds the whole capture. A full disk cuts
+// the mp3 short while the conversion may still end with success.
+bool mp3_made(const Tfrmmain::PendingConversion& c, ProcessControl::ConversionEnd end)
+{
+    using End = ProcessControl::ConversionEnd;
+    if (end == End::Failed)
+        return false;
+    if (c.capture_seconds <= 0)
+        return end == End::Succeeded || QFile::exists(c.mp3);
+    const std::optional<double> seconds = file_seconds(c.mp3, true);
+    return seconds && mp3_holds_capture(*seconds, c.capture_seconds);
+}
+
+// Captures kept for conversions that made their mp3 after all while no
+// window of this program was there to learn it (it had closed): let go of
+// once their mp3 holds them. A capture whose mp3 is missing or short stays,
+// and so does one this run has said it keeps.
+void let_go_of_converted_captures(Tfrmmain& f)
+{
+    const QFileInfo capture(f.tempwavfile);
+    const QString stem = capture.completeBaseName();
+    const QString extension = capture.suffix().isEmpty() ? QString() : "." + capture.suffix();
+    for (const QFileInfo& kept :
+         capture.absoluteDir().entryInfoList({stem + "_*" + extension}, QDir::Files | QDir::Hidden)) {
+        const std::string mp3_stem = kept_capture_mp3_stem(u8(f.tempwavfile), u8(kept.fileName()));
+        if (mp3_stem.empty())
+            continue;
+        const QString mp3 = f.mp4folder + QString::fromStdString(mp3_stem) + QStringLiteral(".mp3");
+        const bool pending = std::any_of(f.pending_conversions.begin(), f.pending_conversions.end(),
+                                         [&](const Tfrmmain::PendingConversion& c) { return c.mp3 == mp3; });
+        if (pending || f.kept_captures.count(kept.absoluteFilePath()) > 0)
+            continue;   // still needed, or kept as the log says
+        const std::optional<double> captured = file_seconds(kept.filePath(), false);
+        const std::optional<double> converted = file_seconds(mp3, true);
+        if (captured && converted && mp3_holds_capture(*converted, *captured))
+            QFile::remove(kept.filePath());
+    }
+}
+
+// The folder the recordings are written into: mp4folder is put in front of
+// their file names as it is (empty: the current directory).
+QString recordings_folder(const Tfrmmain& f)
+{
+    if (f.mp4folder.isEmpty())
+        return QDir::currentPath();
+    return QFileInfo(QDir::fromNativeSeparators(f.mp4folder) + QStringLiteral("x")).absolutePath();
+}
+
+// A recording whose mp3 could not be written is not started: the window
+// says why. Tried by making a file there, as the recording will.
+bool recordings_folder_writable(Tfrmmain& f)
+{
+    const QString folder = recordings_folder(f);
+    QTemporaryFile probe(folder + QStringLiteral("/.orvanta-XXXXXX"));
+    if (QFileInfo(folder).isDir() && probe.open())
+        return true;
+    const QString text = QStringLiteral("录音文件夹不可写：") + QDir::toNativeSeparators(folder);
+    f.log(text);
+    show_message(f, text);
+    return false;
+}
+
+// The capture could no longer write its file: the recording ends as its
+// stop ends it, and what was captured is made into its mp3.
+void capture_failed(Tfrmmain& f, Build build, const RecordingState* capture, const QString& why)
+{
+    if (f.FMicrophone.get() != capture || !f.isRecording)
+        return;   // already ended
+    const QString text = QStringLiteral("录音文件写入失败，录音已停止：") + why;
+    f.log(text);
+    record_end(f, build);
+    show_message(f, text);
 }
 
 // Once a shut-down is under way no recording starts: the machine is
@@ -261,10 +404,67 @@ bool wait_for_conversions(Tfrmmain& f)
         }
         f.PDelay(10);
     }
+    // A conversion that has ended and failed keeps its capture before the
+    // start writes the capture file anew.
+    learn_conversion_ends(f);
+    let_go_of_converted_captures(f);
     return !f.closing() && !refused_for_shutdown(f);
 }
 
 }  // namespace
+
+void learn_conversion_ends(Tfrmmain& f)
+{
+    using End = ProcessControl::ConversionEnd;
+    auto& pending = f.pending_conversions;
+    for (auto it = pending.begin(); it != pending.end();) {
+        End end = End::Unknown;
+        try {
+            if (f.context.processes)
+                end = f.context.processes->conversion_end(it->id);
+        } catch (const std::exception& e) {
+            print_error_line(e);
+        }
+        if (end == End::Running) {
+            ++it;
+            continue;
+        }
+        const Tfrmmain::PendingConversion c = *it;
+        it = pending.erase(it);
+        if (mp3_made(c, end)) {
+            f.log(QStringLiteral("录音结束，生成文件：") + c.mp3);
+            if (!c.kept.isEmpty())
+                QFile::remove(c.kept);
+            continue;
+        }
+        QString kept = c.kept;
+        if (kept.isEmpty()) {
+            // Nothing has written the capture file anew yet: a start waits
+            // until the conversion that reads it has ended, and learns this first.
+            const QString name = kept_name_for(f, c.mp3);
+            if (QFile::rename(f.tempwavfile, name))
+                kept = name;
+        }
+        const QString kept_file = QFileInfo(kept.isEmpty() ? f.tempwavfile : kept).absoluteFilePath();
+        if (!kept.isEmpty())
+            f.kept_captures.insert(kept_file);
+        f.log(QStringLiteral("录音转换失败：") + c.mp3 + QStringLiteral("，录音保留在：") +
+              QDir::toNativeSeparators(kept_file));
+    }
+    if (pending.empty() || f.closing()) {
+        // Once the window closes nobody is left to tell: what is kept stays.
+        if (f.Timerconversions)
+            f.Timerconversions->stop();
+        return;
+    }
+    if (!f.Timerconversions) {
+        f.Timerconversions = new QTimer(&f);
+        f.Timerconversions->setInterval(conversion_look_ms);
+        QObject::connect(f.Timerconversions, &QTimer::timeout, &f, [&f] { learn_conversion_ends(f); });
+    }
+    if (!f.Timerconversions->isActive())
+        f.Timerconversions->start();
+}
 
 void record_begin(Tfrmmain& f, Build build, const QString& mp3file)
 {
@@ -280,7 +480,7 @@ void record_begin(Tfrmmain& f, Build build, const QString& mp3file)
             f.log(QStringLiteral("mp3recordbegin 已经在录音了，不再录音。"));
         return f.isRecording;
     };
-    if (already_recording() || !wait_for_conversions(f) || already_recording())
+    if (already_recording() || !recordings_folder_writable(f) || !wait_for_conversions(f) || already_recording())
         return;
     // Another run of the program on this machine, started from the same
     // folder, may be recording into the same capture file: deleting it would
@@ -297,6 +497,9 @@ void record_begin(Tfrmmain& f, Build build, const QString& mp3file)
     f.FMicrophone = f.audio_input ? f.audio_input() : default_audio_input();
 
     if (f.FMicrophone) {
+        f.FMicrophone->failed = [&f, build, capture = f.FMicrophone.get()](const QString& why) {
+            capture_failed(f, build, capture, why);
+        };
         try {
             f.FMicrophone->setOutputLocation(mp3file);
             f.FMicrophone->record();
@@ -354,8 +557,7 @@ void record_end(Tfrmmain& f, Build build)
             f.cmdrecord->setText(f.recordstr);
             enable_timer(f.Timermp3, false);
             name = take_recording_name(f, name + QStringLiteral(".mp3"));
-            run_conversion(f, Build::Windows, name);
-            f.log(QStringLiteral("录音结束，生成文件：") + name);
+            convert_recording(f, Build::Windows, name);
         } catch (const std::exception& e) {
             show_message(f, QStringLiteral("设备不识别或不支持。") + QString::fromUtf8(e.what()));
         }
@@ -383,8 +585,7 @@ void record_end(Tfrmmain& f, Build build)
         // Made into an mp3 as the Windows build does, so the next recording,
         // which deletes the capture file, cannot lose this one.
         name = take_recording_name(f, name + QStringLiteral(".mp3"));
-        run_conversion(f, Build::Linux, name);
-        f.log(QStringLiteral("录音结束，生成文件：") + name);
+        convert_recording(f, Build::Linux, name);
     }
     f.recording_stop_running = false;
     if (f.deferred_recordbegin) {
@@ -421,8 +622,7 @@ void record_end_now(Tfrmmain& f, Build build)
             else
                 capture->stop();
             const QString name = take_recording_name(f, f.mp4folder + stamp + QStringLiteral(".mp3"));
-            run_conversion(f, build, name);
-            f.log(QStringLiteral("录音结束，生成文件：") + name);
+            convert_recording(f, build, name);
         } catch (const std::exception& e) {
             print_error_line(e);
         }

@@ -4,6 +4,7 @@
 #include "core/build.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class Tfrmmain;
@@ -23,6 +24,10 @@ struct RecordingState {
     // Completes the file as the program ends without its event loop, when the
     // platform's sound system may already be gone; throws std::runtime_error.
     virtual void stop_at_exit() { stop(); }
+
+    // Told, from the event loop, when the capture can no longer write its
+    // file (its disk is full): the file keeps what was captured until then.
+    std::function<void(const QString& why)> failed;
 };
 
 // The platform's default audio input, or nothing when it offers none.
@@ -42,3 +47,7 @@ void record_end(Tfrmmain& f, Build build);
 // events: for closing and a shut-down. The capture is finished and made into
 // its mp3 (the Linux recorder is stopped and finishes its own).
 void record_end_now(Tfrmmain& f, Build build);
+// Learns which of this run's conversions have ended, and logs for each
+// whether it made its mp3 (the capture kept for it is then let go) or not
+// (the capture stays kept, and the line names it).
+void learn_conversion_ends(Tfrmmain& f);

@@ -73,6 +73,26 @@ public:
     // Stops what runs of this program that ended without closing left behind.
     virtual void end_leftovers() {}
 
+    // A conversion whose end the program follows: the command line of one
+    // program, started like run(line, ProgRole::Converter) as a program that
+    // runs on to its end even after this program has ended, but with a
+    // number by which conversion_end() tells how it ended. 0 when the build
+    // cannot follow it.
+    virtual long start_conversion(const std::string& line)
+    {
+        run(line, ProgRole::Converter);
+        return 0;
+    }
+    enum class ConversionEnd { Running, Succeeded, Failed, Unknown };
+    // Running while conversion `id` runs; then, once, whether its program
+    // ended with success (exit status 0); Unknown for a number it does not
+    // follow (or no longer: the end is told only once).
+    virtual ConversionEnd conversion_end(long id)
+    {
+        (void)id;
+        return ConversionEnd::Unknown;
+    }
+
     // Where the build's own log lines go (the Windows build logs what it starts).
     void set_log(std::function<void(const std::string&)> log) { log_ = std::move(log); }
 

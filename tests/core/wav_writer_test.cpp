@@ -106,3 +106,44 @@ TEST(WavWriter, ReplacesAnOldFileAndReportsAnUnwritablePlace)
     EXPECT_FALSE(bad.error().empty());
     EXPECT_FALSE(bad.write("ab", 2));
 }
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+
+TEST(WavWriter, AFullDiskLeavesAWholeFileOfWhatReachedIt)
+{
+    // The process may write no file beyond 44 + 10001 bytes: as a disk
+    // that runs full in the middle of a sample frame.
+    TempDir dir;
+    const auto file = dir.path / "recordfile.wav";
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 44 + 10001;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    WavWriter w;
+    bool opened = w.open(file.string(), {8000, 2, 16, false});   // 4-byte frames
+    bool first = w.write(std::string(8000, '\1').data(), 8000);
+    bool second = w.write(std::string(8000, '\2').data(), 8000);
+    bool third = w.write(std::string(400, '\3').data(), 400);
+    bool closed = w.close();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(first);
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(third);
+    EXPECT_TRUE(w.write_failed());
+    EXPECT_FALSE(w.error().empty());
+    EXPECT_TRUE(closed);
+    const std::string wav = read_file(file);
+    ASSERT_EQ(wav.size(), 44u + 10000u);   // the whole frames that reached it
+    EXPECT_EQ(u32_at(wav, 40), 10000u);
+    EXPECT_EQ(u32_at(wav, 4), 36u + 10000u);
+    EXPECT_EQ(wav.substr(44, 8000), std::string(8000, '\1'));
+    EXPECT_EQ(wav.substr(44 + 8000), std::string(2000, '\2'));
+}
+#endif

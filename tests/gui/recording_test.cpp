@@ -4,8 +4,11 @@
 #include "recording_support.h"
 #include "core/command_lines.h"
 #include "core/messages.h"
+#include "core/wav_writer.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -23,6 +26,13 @@ struct RecordingFixture : MainWindowFixture {
     }
 
     const std::vector<ProcessCall>& calls() const { return processes->calls; }
+
+    // A recordings folder `name` in the test's own folder, with its delimiter.
+    QString recordings(const QString& name) const
+    {
+        QDir().mkpath(folder() + name);
+        return folder() + name + "/";
+    }
 };
 
 ProcessCall run(const std::string& line, ProgRole role) { return {"run", line, role}; }
@@ -105,7 +115,7 @@ QString conversion_of(Build build, const QString& mp3)
 {
     if (build == Build::Windows)
         return QString::fromStdString(mp3_conversion_command_line("recordfile.wav", mp3.toStdString()));
-    return "ffmpeg -i recordfile.wav -codec:a libmp3lame -qscale:a 3 -f mp3 \"" + mp3 + "\" &:";
+    return "ffmpeg -i recordfile.wav -codec:a libmp3lame -qscale:a 3 -f mp3 \"" + mp3 + "\"";
 }
 
 }  // namespace
@@ -116,7 +126,7 @@ TEST(Recording, ClosingDuringARecordingEndsItAsItsStopDoesOnBothBuilds)
         SCOPED_TRACE(build == Build::Windows ? "Windows" : "Linux");
         RecordingFixture f;
         auto mic = give_microphone(f.w);
-        f.w.mp4folder = "/r/";
+        const QString r = f.w.mp4folder = f.recordings("r");
         record_begin(f.w, build, f.w.tempwavfile);
 
         // Closing ends it the way of the binary's build; the other build's way is the same step.
@@ -128,9 +138,9 @@ TEST(Recording, ClosingDuringARecordingEndsItAsItsStopDoesOnBothBuilds)
         EXPECT_FALSE(f.w.isRecording);
         EXPECT_EQ(mic->calls.last(), "stop");
         EXPECT_EQ(conversions(f.calls()),
-                  std::vector<ProcessCall>({run(conversion_of(build, "/r/2024-06-30_14-05-09.mp3").toStdString(),
+                  std::vector<ProcessCall>({run(conversion_of(build, r + "2024-06-30_14-05-09.mp3").toStdString(),
                                                 ProgRole::Converter)}));
-        EXPECT_TRUE(logged(f.w, "录音结束，生成文件：/r/2024-06-30_14-05-09.mp3"));
+        EXPECT_TRUE(logged(f.w, "录音结束，生成文件：" + r + "2024-06-30_14-05-09.mp3"));
         EXPECT_FALSE(f.w.Timermp3->isActive());
     }
 }
@@ -155,16 +165,16 @@ TEST(Recording, TwoRecordingsWithinOneSecondGetDistinctNames)
         SCOPED_TRACE(build == Build::Windows ? "Windows" : "Linux");
         RecordingFixture f;
         auto mic = give_microphone(f.w);
-        f.w.mp4folder = "/r/";
+        const QString r = f.w.mp4folder = f.recordings("r");
         for (int i = 0; i < 3; ++i) {   // the clock stands still
             record_begin(f.w, build, f.w.tempwavfile);
             record_end(f.w, build);
         }
         EXPECT_EQ(conversions(f.calls()),
                   std::vector<ProcessCall>(
-                      {run(conversion_of(build, "/r/2024-06-30_14-05-09.mp3").toStdString(), ProgRole::Converter),
-                       run(conversion_of(build, "/r/2024-06-30_14-05-09_2.mp3").toStdString(), ProgRole::Converter),
-                       run(conversion_of(build, "/r/2024-06-30_14-05-09_3.mp3").toStdString(), ProgRole::Converter)}));
+                      {run(conversion_of(build, r + "2024-06-30_14-05-09.mp3").toStdString(), ProgRole::Converter),
+                       run(conversion_of(build, r + "2024-06-30_14-05-09_2.mp3").toStdString(), ProgRole::Converter),
+                       run(conversion_of(build, r + "2024-06-30_14-05-09_3.mp3").toStdString(), ProgRole::Converter)}));
     }
 }
 
@@ -302,16 +312,16 @@ TEST(Recording, StopOfAnInputThatGaveUpStillEndsAndConvertsTheRecording)
 TEST(Recording, LinuxWithoutAnInputRunsTheRecorderNamedByTheStartTime)
 {
     RecordingFixture f;
-    f.w.mp4folder = "/home/t/录音/";
+    const QString r = f.w.mp4folder = f.recordings("录音");
     give_microphone(f.w, false);
     record_begin(f.w, Build::Linux, f.w.tempwavfile);
 
     EXPECT_TRUE(f.w.isRecording);
     EXPECT_EQ(f.w.cmdrecord->text(), f.w.recording);
     EXPECT_TRUE(f.w.Timermp3->isActive());
-    EXPECT_EQ(f.w.tempmp3file, "\"/home/t/录音/2024-06-30_14-05-09.mp3\"");
-    const std::string line =
-        "nohup ffmpeg -f alsa -i pulse -codec:a libmp3lame -b:a 128k -f mp3 \"/home/t/录音/2024-06-30_14-05-09.mp3\" -y  &:";
+    EXPECT_EQ(f.w.tempmp3file, "\"" + r + "2024-06-30_14-05-09.mp3\"");
+    const std::string line = "nohup ffmpeg -f alsa -i pulse -codec:a libmp3lame -b:a 128k -f mp3 \"" +
+                             r.toStdString() + "2024-06-30_14-05-09.mp3\" -y  &:";
     const std::vector<ProcessCall> expected = {{"kill", "ffmpeg", ProgRole::Recorder}, run(line, ProgRole::Recorder)};
     EXPECT_EQ(f.calls(), expected);
     EXPECT_TRUE(logged(f.w, QString::fromStdString(line), true));
@@ -339,7 +349,7 @@ TEST(Recording, LinuxStopWithAnInputAlsoMakesTheMp3)
     ASSERT_EQ(f.calls().size(), 2u);
     EXPECT_EQ(f.calls()[0], (ProcessCall{"stop", "ffmpeg", ProgRole::Recorder}));
     EXPECT_EQ(f.calls()[1], run("ffmpeg -i recordfile.wav -codec:a libmp3lame -qscale:a 3 -f mp3 "
-                                "\"2024-06-30_14-30-00.mp3\" &:",
+                                "\"2024-06-30_14-30-00.mp3\"",
                                 ProgRole::Converter));
     EXPECT_TRUE(logged(f.w, "录音结束，生成文件：2024-06-30_14-30-00.mp3"));
 }
@@ -556,6 +566,34 @@ QStringList sent_commands(const QList<SentDatagram>& sent)
     return cmds;
 }
 
+// A WAVE file of `seconds` of silence at 8000 Hz, as a capture leaves it.
+void write_capture(const QString& path, double seconds)
+{
+    WavWriter w;
+    ASSERT_TRUE(w.open(QFile::encodeName(path).toStdString(), {8000, 1, 16, false}));
+    const std::string samples(std::size_t(seconds * 8000) * 2, '\0');
+    ASSERT_TRUE(w.write(samples.data(), samples.size()));
+    ASSERT_TRUE(w.close());
+}
+
+// An mp3 file of whole frames lasting at least `seconds` (MPEG 2.5 at 8000
+// Hz: 72-byte frames of 0.072 s).
+void write_mp3(const QString& path, double seconds)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QByteArray frame = QByteArray("\xFF\xE3\x18\x00", 4) + QByteArray(68, '\0');
+    for (double at = 0; at < seconds; at += 0.072)
+        f.write(frame);
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
 }  // namespace
 
 TEST(Recording, QuickClicksOnATeachersRecordButtonAreTakenInOrder)
@@ -605,4 +643,156 @@ TEST(Recording, QuickClicksOnATeachersRecordButtonAreTakenInOrder)
         EXPECT_EQ(f.w.cmdrecord->text(), c.recording_at_the_end ? f.w.recording : f.w.recordstr);
         EXPECT_FALSE(f.w.record_click_running);
     }
+}
+
+TEST(Recording, ARecordingWhoseFolderCannotBeWrittenIsNotStartedAndTheWindowSaysWhy)
+{
+    struct Case {
+        const char* name;
+        Build build;
+        bool input;
+    };
+    const Case cases[] = {
+        {"Windows", Build::Windows, true}, {"Linux", Build::Linux, true}, {"Linux recorder", Build::Linux, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingFixture f;
+        f.w.idteacher = true;
+        auto mic = give_microphone(f.w, c.input);
+        touch("recordfile.wav");
+        const QString missing = f.folder() + "gone";
+        f.w.mp4folder = missing + "/";
+        MessageBoxCatcher boxes;
+        f.sent().clear();
+
+        f.w.cmdrecordClick(f.w.cmdrecord);
+
+        EXPECT_EQ(boxes.texts, QStringList({"录音文件夹不可写：" + missing}));
+        EXPECT_TRUE(logged(f.w, "录音文件夹不可写：" + missing));
+        EXPECT_FALSE(f.w.isRecording);
+        EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
+        EXPECT_FALSE(f.w.Timermp3->isActive());
+        EXPECT_EQ(mic->made, 0);
+        EXPECT_EQ(contents("recordfile.wav"), "old capture");   // nothing deleted
+        EXPECT_TRUE(f.calls().empty());
+        EXPECT_EQ(sent_with_cmd(f.sent(), "recorderbegin"), 3);   // the class is told all the same
+    }
+}
+
+TEST(Recording, AConversionThatDoesNotMakeItsMp3KeepsTheCaptureUnderItsOwnNameAndSaysWhere)
+{
+    using End = ProcessControl::ConversionEnd;
+    struct Case {
+        const char* name;
+        End end;
+        double mp3_seconds;   // 0: no mp3
+        bool made;
+    };
+    const Case cases[] = {
+        {"ended with a failure", End::Failed, 0, false},
+        {"ended well, no mp3", End::Succeeded, 0, false},
+        {"ended well, its mp3 cut short", End::Succeeded, 1.0, false},
+        {"ended with a failure, a whole mp3", End::Failed, 2.2, false},
+        {"ended well, its mp3 whole", End::Succeeded, 2.2, true},
+    };
+    for (Build build : {Build::Windows, Build::Linux}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(build == Build::Windows ? "Windows, " : "Linux, ") + c.name);
+            RecordingFixture f;
+            auto mic = give_microphone(f.w);
+            const QString r = f.w.mp4folder = f.recordings("r");
+            const QString mp3 = r + "2024-06-30_14-05-09.mp3";
+            const QString kept = f.folder() + "recordfile_2024-06-30_14-05-09.wav";
+            f.processes->conversion_outcome = c.end;
+            f.processes->conversion_looks_running = 1;   // it runs on after the stop
+            record_begin(f.w, build, f.w.tempwavfile);
+            write_capture("recordfile.wav", 2.0);
+            const QByteArray capture = contents("recordfile.wav");
+            record_end(f.w, build);
+            ASSERT_EQ(f.w.pending_conversions.size(), 1u);
+            EXPECT_FALSE(logged(f.w, "录音结束，生成文件：" + mp3));
+            if (c.mp3_seconds > 0)
+                write_mp3(mp3, c.mp3_seconds);
+
+            // The window looks again on its own while the conversion runs.
+            ASSERT_TRUE(f.w.Timerconversions && f.w.Timerconversions->isActive());
+            QElapsedTimer waited;
+            waited.start();
+            while (!f.w.pending_conversions.empty() && waited.elapsed() < 10000)
+                f.w.PDelay(10);
+            ASSERT_TRUE(f.w.pending_conversions.empty());
+            EXPECT_FALSE(f.w.Timerconversions->isActive());
+
+            EXPECT_EQ(logged(f.w, "录音结束，生成文件：" + mp3), c.made);
+            EXPECT_EQ(logged(f.w, "录音转换失败：" + mp3 + "，录音保留在：" + kept), !c.made);
+            EXPECT_EQ(QFile::exists(kept), !c.made);
+            if (!c.made)
+                EXPECT_EQ(contents(kept), capture);
+
+            // The next recording takes neither the kept capture nor its name.
+            *f.clock = QDateTime(QDate(2024, 6, 30), QTime(14, 5, 9));   // the clock set back
+            f.processes->conversion_outcome = End::Failed;
+            record_begin(f.w, build, f.w.tempwavfile);
+            ASSERT_TRUE(f.w.isRecording);
+            write_capture("recordfile.wav", 0.5);
+            record_end(f.w, build);
+            if (!c.made) {
+                EXPECT_EQ(contents(kept), capture);
+                EXPECT_TRUE(logged(f.w, "录音转换失败：" + r + "2024-06-30_14-05-09_2.mp3，录音保留在：" + f.folder() +
+                                            "recordfile_2024-06-30_14-05-09_2.wav"));
+            }
+            EXPECT_EQ(mic->made, 2);
+        }
+    }
+}
+
+TEST(Recording, ACaptureThatCanNoLongerWriteEndsTheRecordingMakesItsMp3AndTheWindowSaysSo)
+{
+    for (Build build : {Build::Windows, Build::Linux}) {
+        SCOPED_TRACE(build == Build::Windows ? "Windows" : "Linux");
+        RecordingFixture f;
+        auto mic = give_microphone(f.w);
+        record_begin(f.w, build, f.w.tempwavfile);
+        ASSERT_TRUE(f.w.isRecording && f.w.FMicrophone && f.w.FMicrophone->failed);
+        MessageBoxCatcher boxes;
+
+        f.w.FMicrophone->failed("No space left on device");
+
+        EXPECT_FALSE(f.w.isRecording);
+        EXPECT_EQ(mic->calls, QStringList({"output recordfile.wav", "record", "stop"}));
+        EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
+        EXPECT_FALSE(f.w.Timermp3->isActive());
+        EXPECT_EQ(conversions(f.calls()).size(), 1u);
+        EXPECT_TRUE(logged(f.w, "录音结束，生成文件：2024-06-30_14-05-09.mp3"));
+        EXPECT_EQ(boxes.texts, QStringList({"录音文件写入失败，录音已停止：No space left on device"}));
+    }
+}
+
+TEST(Recording, ACaptureKeptWhileNoWindowLearnedItsEndIsLetGoByTheNextStartOnceItsMp3HoldsIt)
+{
+    RecordingFixture f;
+    give_microphone(f.w);
+    const QString r = f.w.mp4folder = f.recordings("r");
+    struct Kept {
+        const char* stamp;
+        double mp3_seconds;   // 0: no mp3
+        bool let_go;
+    };
+    const Kept kept[] = {{"2024-06-30_10-00-00", 1.1, true},
+                         {"2024-06-30_11-00-00_2", 1.1, true},
+                         {"2024-06-30_12-00-00", 0.5, false},
+                         {"2024-06-30_13-00-00", 0, false}};
+    for (const Kept& k : kept) {
+        write_capture(QString("recordfile_") + k.stamp + ".wav", 1.0);
+        if (k.mp3_seconds > 0)
+            write_mp3(r + k.stamp + ".mp3", k.mp3_seconds);
+    }
+    touch("recordfile_notes.wav");
+
+    record_begin(f.w, Build::Linux, f.w.tempwavfile);
+
+    ASSERT_TRUE(f.w.isRecording);
+    for (const Kept& k : kept)
+        EXPECT_EQ(QFile::exists(QString("recordfile_") + k.stamp + ".wav"), !k.let_go) << k.stamp;
+    EXPECT_TRUE(QFile::exists("recordfile_notes.wav"));
 }

@@ -71,6 +71,24 @@ public:
         --conversions_running_left;
         return true;
     }
+    // A conversion is recorded as a run of ProgRole::Converter. It ends as
+    // conversion_outcome says, once conversion_looks_running more looks at
+    // any conversion have answered that it still runs.
+    ConversionEnd conversion_outcome = ConversionEnd::Succeeded;
+    int conversion_looks_running = 0;
+    long start_conversion(const std::string& line) override
+    {
+        run(line, ProgRole::Converter);
+        return long(calls.size());
+    }
+    ConversionEnd conversion_end(long) override
+    {
+        if (conversion_looks_running > 0) {
+            --conversion_looks_running;
+            return ConversionEnd::Running;
+        }
+        return conversion_outcome;
+    }
     // What writer_of() answers: another program recording into the file.
     std::string writer;
     std::string writer_of(const std::string&) override { return writer; }

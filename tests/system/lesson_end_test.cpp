@@ -672,3 +672,58 @@ TEST_F(LessonEnd, AShutdownWaitingForTheConversionHappensAndStartsNothingNewWhat
         check(c);
     }
 }
+
+// A conversion that ends after the program has closed: nobody learns how it
+// ended, so the capture stays kept beside "recordfile.wav"; the next run's
+// next recording lets go of it once its mp3 holds it whole, and keeps it
+// when the mp3 could not be made.
+TEST_F(LessonEnd, ACaptureKeptWhenTheProgramClosedBeforeItsConversionEndedIsLetGoOnlyOnceItsMp3IsWhole)
+{
+    struct Case {
+        const char* name;
+        bool folder_fails;
+    };
+    for (const Case c : {Case{"the conversion makes its mp3", false}, Case{"the folder became read-only", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.filePath(c.folder_fails ? "failing" : "making");
+        recordings = folder + "/recordings/";
+        ASSERT_TRUE(QDir().mkpath(recordings));
+        ASSERT_EQ(shell("mount -t tmpfs -o size=16m tmpfs '" + recordings + "' && echo ok"), "ok");
+        struct Unmount {
+            QString at;
+            ~Unmount() { shell("umount -l '" + at + "'"); }
+        } unmount{recordings};
+        install(folder);
+        const auto kept = [&] { return QDir(folder).entryList({"recordfile_*.wav"}); };
+        {
+            ProgramRun run(folder);
+            ASSERT_TRUE(run.start({{"PATH", slow_conversions_path()}}));
+            send_raw(teacher_says(MessageKind::RecorderBegin), 9022);
+            ASSERT_TRUE(records_into(folder));
+            pump_for(1000);
+            run.control("click cmdexit");
+            ASSERT_TRUE(run.finished(10000));
+            // The conversion waits three seconds before it writes.
+            if (c.folder_fails)
+                ASSERT_EQ(shell("mount -o remount,ro '" + recordings + "' && echo ok"), "ok");
+            ASSERT_TRUE(pump_until([&] { return sandbox_processes("ffmpeg").isEmpty(); }, 20000));
+        }
+        const QStringList first = kept();
+        ASSERT_EQ(first.size(), 1) << "the capture was not kept";
+        EXPECT_EQ(mp3s().size(), c.folder_fails ? 0 : 1);
+        if (c.folder_fails)
+            ASSERT_EQ(shell("mount -o remount,rw '" + recordings + "' && echo ok"), "ok");
+
+        ProgramRun next(folder);
+        ASSERT_TRUE(next.start());
+        const QByteArray idle = next.control("get cmdrecord text");
+        send_raw(teacher_says(MessageKind::RecorderBegin), 9022);
+        ASSERT_TRUE(pump_until([&] { return next.control("get cmdrecord text") != idle; }, 10000));
+        pump_for(500);
+        send_raw(teacher_says(MessageKind::RecorderEnd), 9022);
+        ASSERT_TRUE(pump_until([&] { return next.control("log").contains("录音结束，生成文件："); }, 15000));
+        EXPECT_EQ(kept(), c.folder_fails ? first : QStringList()) << kept().join(' ').toStdString();
+        next.control("click cmdexit");
+        EXPECT_TRUE(next.finished(10000));
+    }
+}

@@ -343,6 +343,62 @@ TEST_F(LinuxProcesses, AConversionIsNeverStoppedAndCountsUntilItHoldsItsFile)
     EXPECT_FALSE(control->converting(wav.string()));
 }
 
+TEST_F(LinuxProcesses, AFollowedConversionRunsInASessionOfItsOwnAndTellsOnceHowItEnded)
+{
+    using End = ProcessControl::ConversionEnd;
+    struct Case {
+        std::string line;
+        End end;
+    };
+    const Case cases[] = {{"true", End::Succeeded}, {"sh -c 'exit 3'", End::Failed}, {"orvanta-no-such-program", End::Failed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const long id = control->start_conversion(c.line);
+        ASSERT_GT(id, 0);
+        End end = End::Running;
+        EXPECT_TRUE(eventually([&] { return (end = control->conversion_end(id)) != End::Running; }));
+        EXPECT_EQ(end, c.end);
+        EXPECT_EQ(control->conversion_end(id), End::Unknown);   // told once
+    }
+
+    // A conversion is the program itself, in a session of its own, and
+    // counts as running until it has ended; no stop or kill reaches it.
+    const long id = control->start_conversion(named_sleeper("ffmpeg") + " 120.95");
+    ASSERT_GT(id, 0);
+    const pid_t conversion = track(pid_t(id));
+    ASSERT_GT(wait_for_marker("120.95"), 0);
+    EXPECT_EQ(::getsid(conversion), conversion);
+    EXPECT_EQ(control->conversion_end(id), End::Running);
+    EXPECT_TRUE(control->conversions_running());
+    control->stop("ffmpeg", ProgRole::Any);
+    control->kill("ffmpeg", ProgRole::Any);
+    EXPECT_FALSE(control->settle_stops());
+    EXPECT_EQ(control->conversion_end(id), End::Running);
+    ::kill(conversion, SIGTERM);   // as a shut-down would end it
+    End end = End::Running;
+    EXPECT_TRUE(eventually([&] { return (end = control->conversion_end(id)) != End::Running; }));
+    EXPECT_EQ(end, End::Failed);
+    EXPECT_FALSE(control->conversions_running());
+}
+
+TEST_F(LinuxProcesses, AFollowedConversionCountsAsRunningFromTheMomentItHasStarted)
+{
+    // Asked at once, it may still be becoming its shell, be its shell, or
+    // already be itself: it counts every time. (It lives until it has been
+    // asked about, however slowly a busy machine runs this test.)
+    const std::string ffmpeg = named_sleeper("ffmpeg");
+    int missed = 0;
+    for (int i = 0; i < 100; ++i) {
+        const long id = control->start_conversion(ffmpeg + " 120." + std::to_string(2000 + i));
+        ASSERT_GT(id, 0);
+        if (!control->conversions_running())
+            ++missed;
+        ::kill(pid_t(id), SIGKILL);
+        ASSERT_TRUE(eventually([&] { return control->conversion_end(id) != ProcessControl::ConversionEnd::Running; }));
+    }
+    EXPECT_EQ(missed, 0);
+}
+
 TEST_F(LinuxProcesses, AConversionCountsAsRunningFromTheMomentItsLineHasRun)
 {
     // Asked at once, the conversion may be its shell or already itself, or

@@ -1,6 +1,7 @@
 // Sound recordings with the real ffmpeg: the Linux recorder on the sandbox's
 // silent ALSA device "pulse", and the capture file made into an mp3 at the stop.
 #include "main_window_fixture.h"
+#include "../gui/recording_support.h"
 #include "core/wav_writer.h"
 #include "media/recording.h"
 #include "sandbox.h"
@@ -9,9 +10,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QThread>
 #include <cmath>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,18 +36,19 @@ Probe wait_for_mp3(const QString& file, int ms)
     return last;
 }
 
-// An input that writes one second of a 440 Hz tone when it is stopped.
+// An input that writes `seconds` of a 440 Hz tone when it is stopped.
 class ToneMicrophone : public RecordingState {
 public:
+    explicit ToneMicrophone(int seconds = 1, int rate = 8000) : seconds_(seconds), rate_(rate) {}
     void setOutputLocation(const QString& file) override { file_ = file; }
     void record() override { capturing_ = true; }
     void stop() override
     {
         WavWriter w;
-        if (!w.open(QFile::encodeName(file_).toStdString(), {8000, 1, 16, false}))
+        if (!w.open(QFile::encodeName(file_).toStdString(), {rate_, 1, 16, false}))
             throw std::runtime_error(w.error());
-        for (int i = 0; i < 8000; ++i) {
-            const auto s = static_cast<qint16>(8000 * std::sin(2 * M_PI * 440 * i / 8000.0));
+        for (int i = 0; i < seconds_ * rate_; ++i) {
+            const auto s = static_cast<qint16>(8000 * std::sin(2 * M_PI * 440 * i / double(rate_)));
             w.write(reinterpret_cast<const char*>(&s), sizeof s);
         }
         capturing_ = false;
@@ -54,8 +58,39 @@ public:
     bool capturing() const override { return capturing_; }
 
 private:
+    int seconds_;
+    int rate_;
     QString file_;
     bool capturing_ = false;
+};
+
+bool any_line_starts_with(const Tfrmmain& w, const QString& start)
+{
+    for (const QString& line : log_lines(w))
+        if (line.startsWith(start))
+            return true;
+    return false;
+}
+
+// A file system of its own on `folder` (made first), in the sandbox's own
+// mount namespace; unmounted again when the test leaves.
+class Mount {
+public:
+    Mount(const QString& folder, const QString& options) : folder_(folder)
+    {
+        QDir().mkpath(folder);
+        mounted_ = shell("mount -t tmpfs -o " + options + " tmpfs '" + folder + "' && echo ok") == "ok";
+    }
+    ~Mount()
+    {
+        if (mounted_)
+            shell("umount -l '" + folder_ + "'");
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    QString folder_;
+    bool mounted_ = false;
 };
 
 }  // namespace
@@ -186,4 +221,106 @@ TEST(RecordingSystem, StopThenAnImmediateStartKeepsBothRecordingsWhole)
     EXPECT_EQ(b.format, "mp3");
     EXPECT_NEAR(b.seconds, second_seconds, 0.1);
     EXPECT_GE(second_seconds, 1.0);
+}
+
+TEST(RecordingSystem, AConversionThatCannotWriteItsMp3KeepsTheCaptureUnderItsOwnNameAndTheNextRecordingLeavesIt)
+{
+    REQUIRE_SANDBOX();
+    struct Case {
+        const char* name;
+        const char* mount_options;   // nullptr: a plain folder
+        std::function<void(const QString& folder)> break_folder;
+    };
+    const Case cases[] = {
+        // 20 s of the tone make an mp3 of about 80 kB.
+        {"a full folder", "size=64k", [](const QString&) {}},
+        {"a folder that became read-only", "size=1m",
+         [](const QString& folder) { shell("mount -o remount,ro '" + folder + "'"); }},
+        {"a folder that is gone", nullptr, [](const QString& folder) { QDir(folder).removeRecursively(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindowFixture f;
+        Tfrmmain& w = f.make([](MainContext& ctx) { ctx.processes = make_system_process_control(); });
+        w.audio_input = [] { return std::make_unique<ToneMicrophone>(20, 44100); };
+        const QString folder = f.folder() + "recordings";
+        std::optional<Mount> mount;
+        if (c.mount_options) {
+            mount.emplace(folder, c.mount_options);
+            ASSERT_TRUE(mount->mounted());
+        } else {
+            ASSERT_TRUE(QDir().mkpath(folder));
+        }
+        w.mp4folder = folder + "/";
+
+        w.mp3recordbegin(w.tempwavfile);
+        ASSERT_TRUE(w.isRecording);
+        c.break_folder(folder);
+        w.mp3recordend();
+        ASSERT_EQ(w.pending_conversions.size(), 1u);
+        const QString mp3 = w.pending_conversions.front().mp3;
+        ASSERT_TRUE(pump_until([&] { return w.pending_conversions.empty(); }, 60000)) << "the conversion did not end";
+
+        EXPECT_FALSE(any_line_starts_with(w, "录音结束，生成文件：")) << log_lines(w).join('\n').toStdString();
+        const QString kept = f.folder() + "recordfile_" + QFileInfo(mp3).completeBaseName() + ".wav";
+        EXPECT_TRUE(log_lines(w).contains("录音转换失败：" + mp3 + "，录音保留在：" + kept))
+            << log_lines(w).join('\n').toStdString();
+        EXPECT_NEAR(wav_seconds(kept), 20.0, 0.01);
+
+        // The next recording, into a folder that can take it, makes its mp3
+        // and leaves the kept capture as it is.
+        w.mp4folder = f.folder() + "elsewhere/";
+        ASSERT_TRUE(QDir().mkpath(w.mp4folder));
+        w.audio_input = [] { return std::make_unique<ToneMicrophone>(2, 44100); };
+        w.mp3recordbegin(w.tempwavfile);
+        ASSERT_TRUE(w.isRecording);
+        w.mp3recordend();
+        ASSERT_EQ(w.pending_conversions.size(), 1u);
+        const QString second = w.pending_conversions.front().mp3;
+        ASSERT_TRUE(pump_until([&] { return w.pending_conversions.empty(); }, 60000));
+        EXPECT_TRUE(log_lines(w).contains("录音结束，生成文件：" + second)) << log_lines(w).join('\n').toStdString();
+        EXPECT_NEAR(probe(second).seconds, 2.0, 0.1);
+        EXPECT_NEAR(wav_seconds(kept), 20.0, 0.01);
+        EXPECT_EQ(QDir(f.folder()).entryList({"recordfile*.wav"}),
+                  QStringList({"recordfile.wav", QFileInfo(kept).fileName()}));
+    }
+}
+
+TEST(RecordingSystem, ACaptureWhoseDiskRunsFullEndsTheRecordingKeepsWhatItCapturedAndMakesItsMp3)
+{
+    REQUIRE_SANDBOX();
+    MainWindowFixture f;
+    Tfrmmain& w = f.make([](MainContext& ctx) { ctx.processes = make_system_process_control(); });
+    w.mp4folder = f.folder() + "recordings/";
+    ASSERT_TRUE(QDir().mkpath(w.mp4folder));
+    // The capture file's folder (the current directory) holds about a second of sound.
+    const QString capture_folder = f.folder() + "capture";
+    Mount mount(capture_folder, "size=256k");
+    ASSERT_TRUE(mount.mounted());
+    struct BackHome {
+        QString folder;
+        ~BackHome() { QDir::setCurrent(folder); }   // before the unmount
+    } back_home{f.folder()};
+    QDir::setCurrent(capture_folder);
+    ASSERT_TRUE(default_audio_input()) << "no audio input: run inside scripts/sandbox --sound";
+    MessageBoxCatcher boxes;
+
+    w.mp3recordbegin(w.tempwavfile);
+    ASSERT_TRUE(w.isRecording);
+    ASSERT_TRUE(pump_until([&] { return !boxes.texts.isEmpty(); }, 30000)) << "the recording did not end";
+
+    EXPECT_FALSE(w.isRecording);
+    EXPECT_EQ(w.cmdrecord->text(), w.recordstr);
+    EXPECT_EQ(boxes.texts, QStringList({"录音文件写入失败，录音已停止：No space left on device"}));
+    ASSERT_TRUE(pump_until([&] { return w.pending_conversions.empty(); }, 30000));
+    const double captured = wav_seconds("recordfile.wav");
+    EXPECT_GT(captured, 0.5);
+    QString mp3;
+    for (const QString& line : log_lines(w))
+        if (line.startsWith("录音结束，生成文件："))
+            mp3 = line.mid(QString("录音结束，生成文件：").size());
+    ASSERT_FALSE(mp3.isEmpty()) << log_lines(w).join('\n').toStdString();
+    const Probe p = probe(mp3);
+    EXPECT_EQ(p.format, "mp3");
+    EXPECT_NEAR(p.seconds, captured, 0.1);
 }

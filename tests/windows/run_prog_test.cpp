@@ -150,4 +150,37 @@ TEST_F(ShellStart, FolderActionShowsNormallyAndLogsNothing)
     auto started = wait_for_report();
     EXPECT_EQ(started["show"], std::vector<std::string>{std::to_string(SW_SHOWNORMAL)});
 }
+
+TEST_F(ShellStart, AFollowedConversionStartsAsRunProgDoesAndTellsOnceHowItEnded)
+{
+    using End = ProcessControl::ConversionEnd;
+    // Its exit code: 0 once it has reported; 3 when it cannot write its report.
+    const std::wstring done = remove_at_exit(folder + L"done.txt");
+    const std::wstring nowhere = folder + L"no-such-folder\\done.txt";
+    struct Case {
+        std::wstring report;
+        End end;
+    };
+    const Case cases[] = {{done, End::Succeeded}, {nowhere, End::Failed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8_from_wide(c.report));
+        log.lines.clear();
+        const std::string parameters = utf8_from_wide(c.report) + " exit";
+        const long id = control->start_conversion(utf8_from_wide(exe) + " " + parameters);
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(log.lines, (std::vector<std::string>{utf8_from_wide(exe), parameters}));
+        End end = End::Running;
+        EXPECT_TRUE(wait_until([&] { return (end = control->conversion_end(id)) != End::Running; }));
+        EXPECT_EQ(end, c.end);
+        EXPECT_EQ(control->conversion_end(id), End::Unknown);   // told once
+    }
+
+    // Running until it ends; no stop for any role reaches it.
+    const long id = control->start_conversion(utf8_from_wide(exe) + " " + utf8_from_wide(report));
+    wait_for_report();
+    EXPECT_EQ(control->conversion_end(id), End::Running);
+    control->stop(program_stem(exe_name), ProgRole::Any);
+    EXPECT_EQ(control->conversion_end(id), End::Running);
+    EXPECT_TRUE(control->conversions_running());
+}
 }  // namespace

@@ -317,7 +317,7 @@ bool run_alive(const std::string& mark)
     return mark == mark.substr(0, dot) + "." + std::to_string(s.start);
 }
 
-int run_shell(const std::string& line, ProgRole role)
+pid_t start_shell(const std::string& line, ProgRole role)
 {
     // The marks and the search path go into the shell's own environment block
     // rather than through setenv, so no other thread ever sees the program's
@@ -369,7 +369,13 @@ int run_shell(const std::string& line, ProgRole role)
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, env.data());
     posix_spawnattr_destroy(&attr);
-    if (rc != 0)
+    return rc == 0 ? pid : -1;
+}
+
+int run_shell(const std::string& line, ProgRole role)
+{
+    const pid_t pid = start_shell(line, role);
+    if (pid < 0)
         return -1;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
@@ -598,6 +604,33 @@ public:
     {
         return linux_processes::conversions_running();
     }
+    long start_conversion(const std::string& line) override
+    {
+        // The shell becomes the conversion ("exec"), so this program's child
+        // is the conversion itself and its wait status is the conversion's.
+        const pid_t pid = linux_processes::start_shell("exec " + line, ProgRole::Converter);
+        if (pid < 0) {
+            log("conversion not started: " + line);
+            return 0;
+        }
+        wait_until_shown(pid);
+        return pid;
+    }
+    ConversionEnd conversion_end(long id) override
+    {
+        if (id <= 0)
+            return ConversionEnd::Unknown;
+        int status = 0;
+        pid_t reaped = 0;
+        do
+            reaped = ::waitpid(pid_t(id), &status, WNOHANG);
+        while (reaped < 0 && errno == EINTR);
+        if (reaped == 0)
+            return ConversionEnd::Running;
+        if (reaped < 0)
+            return ConversionEnd::Unknown;   // not (or no longer) our child
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ConversionEnd::Succeeded : ConversionEnd::Failed;
+    }
     std::string writer_of(const std::string& file) override
     {
         const pid_t writer = linux_processes::writer_of(file);
@@ -622,6 +655,27 @@ public:
     }
 
 private:
+    // The spawn returns while the new process may still be becoming the
+    // shell; until then the process list shows it as a copy of this program,
+    // without the conversion's mark, and a look for running conversions (a
+    // shut-down right after the stop) would miss it. Returns once it shows
+    // as the conversion, or has ended.
+    static void wait_until_shown(pid_t pid)
+    {
+        constexpr auto bound = std::chrono::seconds(2);
+        const std::string dir = "/proc/" + std::to_string(pid);
+        const auto asked = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - asked < bound) {
+            const char state = linux_processes::stat_of(dir).state;
+            if (state == '?' || state == 'Z' ||
+                linux_processes::environment_value(linux_processes::read_file(dir + "/environ"),
+                                                   linux_processes::role_variable) ==
+                    role_name(ProgRole::Converter))
+                return;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+
     linux_processes::StopWatch stops_;
 };
 

@@ -61,6 +61,9 @@ enum class Runs { Ours, OursAndEnded, Ended, All };
 // at the end of the search path, and waits for the shell. Returns the shell's
 // wait status, or -1 when it could not be started.
 int run_shell(const std::string& line, ProgRole role);
+// The same shell, started without waiting for it: its process id (the
+// caller reaps it), or -1 when it could not be started.
+pid_t start_shell(const std::string& line, ProgRole role);
 
 // Processes of the current user named exactly `name` (as the kernel keeps the
 // name: at most 15 bytes) that this program started with `role` (for

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -308,7 +309,36 @@ public:
     }
 
     // RunProg
-    void run(const std::string& prog, ProgRole role) override
+    void run(const std::string& prog, ProgRole role) override { start(prog, role); }
+
+    // The same start as RunProg's (the same log lines, the same hidden
+    // program); the process is kept until its end has been asked for.
+    long start_conversion(const std::string& prog) override
+    {
+        const std::shared_ptr<Child> child = start(prog, ProgRole::Converter);
+        if (!child)
+            return 0;
+        conversions_[++last_conversion_] = child;
+        return last_conversion_;
+    }
+
+    ConversionEnd conversion_end(long id) override
+    {
+        const auto it = conversions_.find(id);
+        if (it == conversions_.end())
+            return ConversionEnd::Unknown;
+        if (it->second->running())
+            return ConversionEnd::Running;
+        DWORD code = 1;
+        const bool read = GetExitCodeProcess(it->second->process, &code);
+        conversions_.erase(it);
+        if (!read)
+            return ConversionEnd::Unknown;
+        return code == 0 ? ConversionEnd::Succeeded : ConversionEnd::Failed;
+    }
+
+private:
+    std::shared_ptr<Child> start(const std::string& prog, ProgRole role)
     {
         RunLine line = split_run_line(prog);
         log(line.program);
@@ -317,7 +347,7 @@ public:
         std::wstring parameters = wide_from_utf8(trim_blanks_and_controls(line.parameters));
         if (role == ProgRole::Other || role == ProgRole::Any) {
             ShellExecuteW(nullptr, L"open", file.c_str(), parameters.c_str(), nullptr, SW_HIDE);
-            return;
+            return nullptr;
         }
         // The same start, keeping the process.
         SHELLEXECUTEINFOW info{};
@@ -328,7 +358,7 @@ public:
         info.lpParameters = parameters.c_str();
         info.nShow = SW_HIDE;
         if (!ShellExecuteExW(&info) || !info.hProcess)
-            return;
+            return nullptr;
         auto child = std::make_shared<Child>();
         child->process = info.hProcess;
         child->pid = GetProcessId(info.hProcess);
@@ -341,7 +371,10 @@ public:
             forget_ended();
             write_list();
         }
+        return child;
     }
+
+public:
 
     // Windows keeps a file that a program reads from being deleted, but not
     // from being rewritten: a conversion needs its file until it ends.
@@ -524,6 +557,9 @@ private:
 
     RunList list_;
     std::vector<std::shared_ptr<Child>> children_;
+    // Conversions started by start_conversion whose end is still to be told.
+    std::map<long, std::shared_ptr<Child>> conversions_;
+    long last_conversion_ = 0;
     std::vector<Stop> stops_;
 };
 }  // namespace
