@@ -125,20 +125,6 @@ inline double wav_seconds(const QString& file)
     return bytes_per_second ? double(u32(40)) / bytes_per_second : 0;
 }
 
-// Whether the process has its own handler for SIGINT: ffmpeg sets it once
-// it has opened its input and begins to read, and only from then on does an
-// interrupt end it with its file finished.
-inline bool catches_interrupt(const QString& pid)
-{
-    QFile status("/proc/" + pid + "/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return line.mid(7).trimmed().toULongLong(nullptr, 16) & (1ull << (2 - 1));
-    return false;
-}
-
 // How long a capture still being written is so far: the bytes after its
 // header at the byte rate the header gives (0 when it is none yet).
 inline double wav_seconds_so_far(const QString& file)

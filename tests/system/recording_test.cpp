@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -60,18 +61,24 @@ TEST(RecordingSystem, LinuxRecorderOnAlsaPulseLeavesAPlayableMp3)
     w.mp4folder = f.folder() + "录音 文件/";
     ASSERT_TRUE(QDir().mkpath(w.mp4folder));
     w.audio_input = [] { return std::unique_ptr<RecordingState>(); };   // no input: the recorder path
+    // The recorder reports its progress into a file of the test's (its mp3
+    // reaches the disk only in large blocks).
+    const QString report = f.folder() + "recorder.log";
+    qputenv("FFREPORT", QFile::encodeName("file=" + report + ":level=32"));
+    struct Unset {
+        ~Unset() { qunsetenv("FFREPORT"); }
+    } unset;
 
     w.mp3recordbegin(w.tempwavfile);
     ASSERT_TRUE(w.isRecording);
     const QString mp3 = w.tempmp3file.mid(1, w.tempmp3file.size() - 2);
-    // The recorder runs and records (it takes its interrupt once it reads);
-    // then the recording lasts two seconds.
-    EXPECT_TRUE(pump_until([] {
-        const QStringList recorders = sandbox_processes("ffmpeg");
-        return recorders.size() == 1 && catches_interrupt(recorders.front());
+    // The recorder runs and has recorded two seconds.
+    EXPECT_TRUE(pump_until([&] {
+        QFile log(report);
+        return sandbox_processes("ffmpeg").size() == 1 && log.open(QIODevice::ReadOnly) &&
+               QRegularExpression(R"(time=00:00:0[2-9])").match(QString::fromUtf8(log.readAll())).hasMatch();
     }, 60000));
     EXPECT_EQ(sandbox_processes("ffmpeg").size(), 1);
-    pump_for(2000);
     w.mp3recordend();
     EXPECT_FALSE(w.isRecording);
 
