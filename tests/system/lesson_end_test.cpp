@@ -209,8 +209,9 @@ TEST_F(LessonEnd, EveryWayOfEndingARecordingKeepsItsMp3)
             ASSERT_EQ(mp3s().size(), 1) << "the shut-down came before the conversion ended";
         } else {
             ASSERT_TRUE(run.finished(60000)) << "the program did not end";
-            // The conversion goes on after the program has ended, to its end.
-            ASSERT_TRUE(pump_until([&] { return sandbox_processes("ffmpeg").isEmpty(); }, 60000));
+            // The conversion goes on after the program has ended, to its end
+            // (its shell may not have become it yet when the program ends).
+            ASSERT_TRUE(pump_until([&] { return mp3s().size() == 1 && sandbox_processes("ffmpeg").isEmpty(); }, 60000));
             ASSERT_EQ(mp3s().size(), 1);
         }
         // The capture was finished (its header holds its length), and the mp3 holds all of it.
