@@ -62,7 +62,7 @@ TEST(RecordingSystem, LinuxRecorderOnAlsaPulseLeavesAPlayableMp3)
     ASSERT_TRUE(QDir().mkpath(w.mp4folder));
     w.audio_input = [] { return std::unique_ptr<RecordingState>(); };   // no input: the recorder path
     // The recorder reports its progress into a file of the test's (its mp3
-    // reaches the disk only in large blocks).
+    // reaches the disk only in blocks of 256 KiB).
     const QString report = f.folder() + "recorder.log";
     qputenv("FFREPORT", QFile::encodeName("file=" + report + ":level=32"));
     struct Unset {
@@ -72,11 +72,13 @@ TEST(RecordingSystem, LinuxRecorderOnAlsaPulseLeavesAPlayableMp3)
     w.mp3recordbegin(w.tempwavfile);
     ASSERT_TRUE(w.isRecording);
     const QString mp3 = w.tempmp3file.mid(1, w.tempmp3file.size() - 2);
-    // The recorder runs and has recorded two seconds.
+    // The recorder runs and has recorded four seconds as it counts them (on
+    // a busy machine the silent device's time stamps jitter and a part of
+    // what it delivers is dropped, so the mp3 comes out shorter).
     EXPECT_TRUE(pump_until([&] {
         QFile log(report);
         return sandbox_processes("ffmpeg").size() == 1 && log.open(QIODevice::ReadOnly) &&
-               QRegularExpression(R"(time=00:00:0[2-9])").match(QString::fromUtf8(log.readAll())).hasMatch();
+               QRegularExpression(R"(time=00:00:0[4-9])").match(QString::fromUtf8(log.readAll())).hasMatch();
     }, 60000));
     EXPECT_EQ(sandbox_processes("ffmpeg").size(), 1);
     w.mp3recordend();
