@@ -61,6 +61,17 @@ def runs_programs(host):
     return os.path.exists(os.path.join(host.work, "screensize.txt"))
 
 
+def records(host):
+    """True once a recording is under way on the machine: its capture file
+    fills, or an ffmpeg there takes its interrupt (it does so once it reads
+    its input)."""
+    wav = os.path.join(host.work, "recordfile.wav")
+    if os.path.exists(wav) and os.path.getsize(wav) > 44:
+        return True
+    rc, out = host.exec("for p in $(pgrep -x ffmpeg); do grep SigCgt: /proc/$p/status; done")
+    return any(int(line.split()[1], 16) & 2 for line in out.splitlines() if len(line.split()) == 2)
+
+
 def player_windows(host):
     """(title, width, height) of every visible window of ffplay on the machine."""
     rc, out = host.exec("for w in $(xdotool search --onlyvisible --class ffplay); do\n"
@@ -192,22 +203,26 @@ class EndToEnd(Classroom):
             h.sh("/usr/bin/python3 -c \"import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); "
                  "s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1); "
                  "s.sendto(b'probe %s', ('255.255.255.255', %d))\"" % (h.name, C.CONTROL_PORT))
-        seen = C.wait_until(lambda: {r["src"] for r in C.wire(self.run, since)} >= {h.ip for h in self.hosts}, 5)
+        seen = C.wait_until(lambda: {r["src"] for r in C.wire(self.run, since)} >= {h.ip for h in self.hosts}, 60)
         check(seen, "broadcasts of some machines did not reach the bridge: %s" % C.wire(self.run, since))
         say("every machine's broadcast to 255.255.255.255:%d reached the bridge" % C.CONTROL_PORT)
         # Multicast from the teacher to a student, the way the stream travels.
         receiver, sender = self.students[0], self.teacher
         out = os.path.join(receiver.dir, "multicast.txt")
-        receiver.sh("rm -f %s; /usr/bin/python3 -c \"import socket, struct; "
+        joined = os.path.join(receiver.dir, "multicast.joined")
+        receiver.sh("rm -f %s %s; /usr/bin/python3 -c \"import socket, struct; "
                     "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); "
                     "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1); s.bind(('', 7667)); "
                     "s.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP, "
                     "struct.pack('4s4s', socket.inet_aton('234.234.234.234'), socket.inet_aton('0.0.0.0'))); "
-                    "s.settimeout(5); open('%s', 'wb').write(s.recv(100))\" >/dev/null 2>&1 &" % (C.q(out), out))
-        time.sleep(0.3)
+                    "open('%s', 'w').close(); "
+                    "s.settimeout(60); open('%s', 'wb').write(s.recv(100))\" >/dev/null 2>&1 &"
+                    % (C.q(out), C.q(joined), joined, out))
+        # The datagrams are sent once the receiver has joined the group.
+        check(C.wait_until(lambda: os.path.exists(joined), 60), "%s did not join the group" % receiver.name)
         sender.sh("/usr/bin/python3 -c \"import socket, time; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
                   "for _ in range(10): s.sendto(b'multicast', ('234.234.234.234', 7667)); time.sleep(0.1)\"")
-        got = C.wait_until(lambda: os.path.exists(out) and open(out, "rb").read() == b"multicast", 3)
+        got = C.wait_until(lambda: os.path.exists(out) and open(out, "rb").read() == b"multicast", 60)
         check(got, "a datagram to 234.234.234.234:7667 from the teacher did not reach %s" % receiver.name)
         say("multicast to 234.234.234.234:7667 from the teacher reached %s" % receiver.name)
 
@@ -232,20 +247,20 @@ class EndToEnd(Classroom):
         by hand: the classroom carries what a demonstration needs."""
         t, s = self.teacher, self.students[0]
         t.show_pattern()
-        check(C.wait_until(lambda: C.shows_pattern(t.screenshot()), 5), "the pattern does not show on the teacher")
+        check(C.wait_until(lambda: C.shows_pattern(t.screenshot()), 60), "the pattern does not show on the teacher")
         t.sh("ffmpeg -nostdin -loglevel error -f x11grab -s 1280x720 -i :0.0 -r 30 -vcodec libx264 -preset:v ultrafast "
              "-tune:v zerolatency -f h264 -g 5 udp://234.234.234.234:7667 >/dev/null 2>&1 </dev/null &\n"
              "echo $! > probe-encoder.pid")
         s.sh("ffplay -loglevel error -fs -fflags nobuffer -analyzeduration 100000 udp://234.234.234.234:7667 "
              ">/dev/null 2>&1 </dev/null &\necho $! > probe-player.pid")
         try:
-            found = C.wait_until(lambda: C.shows_pattern(s.screenshot()), 20, 0.3)
+            found = C.wait_until(lambda: C.shows_pattern(s.screenshot()), 60, 0.3)
             check(found, "the teacher's pattern did not appear on %s" % s.name)
             say("a stream from the teacher's display shows the pattern on %s" % s.name)
         finally:
             s.exec("kill $(cat probe-player.pid)")
             t.exec("kill $(cat probe-encoder.pid)")
-            C.wait_until(lambda: not s.processes("ffplay") and not t.processes("ffmpeg"), 5)
+            C.wait_until(lambda: not s.processes("ffplay") and not t.processes("ffmpeg"), 60)
 
     # -- the program --------------------------------------------------------------------
 
@@ -257,10 +272,10 @@ class EndToEnd(Classroom):
             lbip = self.lists(t).get("lbip") or []
             return all(s.ip in lbip for s in self.students)
 
-        seated = C.wait_until(all_seated, 15, 0.3)
+        seated = C.wait_until(all_seated, 60, 0.3)
         if not seated:
             need("上线" in t.log(), "the teacher does not handle \"online\" yet")
-            check(False, "not every student is in the teacher's seat table within 15 s: %s" % self.lists(t))
+            check(False, "not every student is in the teacher's seat table within 60 s: %s" % self.lists(t))
         lists = self.lists(t)
         for s in self.students:
             seat = self.seat_of(s)
@@ -271,7 +286,7 @@ class EndToEnd(Classroom):
         check(self.other.ip not in lists["lbip"], "the machine of another class got a seat on the teacher")
         say("seats on the teacher: " + ", ".join("%s=%d" % (s.name, self.seat_of(s)) for s in self.students))
         need(t.try_value("tiles"), "the teacher shows no seat tiles yet")
-        lit = C.wait_until(lambda: all((self.tile(s) or {}).get("enabled") for s in self.students), 5)
+        lit = C.wait_until(lambda: all((self.tile(s) or {}).get("enabled") for s in self.students), 60)
         check(lit, "not every student's tile is lit: %s" % [self.tile(s) for s in self.students])
         count = t.value("get cmdonline text")
         need(count != "在线: 0", "the teacher's online count is not computed yet")
@@ -284,7 +299,7 @@ class EndToEnd(Classroom):
         need(presenter.try_value("get cmdencoder enabled"), "%s has no enabled cmdencoder" % presenter.name)
         started = time.time()
         presenter.value("click cmdencoder")
-        encoder = C.wait_until(lambda: presenter.processes("ffmpeg"), 5)
+        encoder = C.wait_until(lambda: presenter.processes("ffmpeg"), 60)
         if not encoder:
             need("encoding..." in presenter.log(), "cmdencoder does not start a demonstration yet")
             need(runs_programs(presenter), "the program does not run external programs yet")
@@ -292,7 +307,7 @@ class EndToEnd(Classroom):
         say("%s runs %s" % (presenter.name, presenter.command_line(encoder[0]).strip()))
         stopped = False
         try:
-            players = C.wait_until(lambda: all(self.players(watchers).values()), 10, 0.3)
+            players = C.wait_until(lambda: all(self.players(watchers).values()), 60, 0.3)
             self.watch_other()
             if not players:
                 missing = [w for w in watchers if not w.processes("ffplay")]
@@ -305,7 +320,7 @@ class EndToEnd(Classroom):
                     shot = w.screenshot()
                     shots[w.name] = shot
                     return is_showing(shot)
-                seen = C.wait_until(showing, 20, 0.3)
+                seen = C.wait_until(showing, 60, 0.3)
                 self.watch_other()
                 check(seen, "%s does not show %s's screen" % (w.name, presenter.name))
                 say("%s shows %s's screen, %.1f s after the click" % (w.name, presenter.name, time.time() - started))
@@ -315,20 +330,20 @@ class EndToEnd(Classroom):
                       "%s: no full-screen window titled 桌面分享 (%s)" % (w.name, windows))
             say("the players' windows, titled 桌面分享, cover the whole screen")
             check(not self.other.processes("ffplay"), "the machine of another class started ffplay")
-            C.wait_until(lambda: presenter.try_value("get cmdencoder enabled"), 5)
+            C.wait_until(lambda: presenter.try_value("get cmdencoder enabled"), 60)
             stop = time.time()
             presenter.value("click cmdencoder")
             stopped = True
-            ended = C.wait_until(lambda: not any(self.players(watchers).values()), 10, 0.3)
+            ended = C.wait_until(lambda: not any(self.players(watchers).values()), 60, 0.3)
             check(ended, "players still run after the second click: %s" % self.players(watchers))
             say("the second click ended every player in %.1f s" % (time.time() - stop))
-            check(C.wait_until(lambda: not presenter.processes("ffmpeg"), 10), "the encoder still runs")
+            check(C.wait_until(lambda: not presenter.processes("ffmpeg"), 60), "the encoder still runs")
         finally:
             if not stopped:
                 # Leave the class idle for the next step.
-                C.wait_until(lambda: presenter.try_value("get cmdencoder enabled"), 5)
+                C.wait_until(lambda: presenter.try_value("get cmdencoder enabled"), 60)
                 presenter.try_value("click cmdencoder")
-                C.wait_until(lambda: not any(self.players(watchers).values()), 10, 0.3)
+                C.wait_until(lambda: not any(self.players(watchers).values()), 60, 0.3)
         return shots
 
     def teacher_demonstrates(self):
@@ -354,13 +369,13 @@ class EndToEnd(Classroom):
         self.teacher.hide_pattern()
         since = time.time()
         t.value("click cmdmonitor")
-        check(C.wait_until(lambda: t.try_value("get cmdmonitor checked"), 3), "cmdmonitor does not stay pressed")
+        check(C.wait_until(lambda: t.try_value("get cmdmonitor checked"), 60), "cmdmonitor does not stay pressed")
 
         def shows_own_screen(s):
             colours = (self.tile(s) or {}).get("colours") or []
             return bool(colours) and C.distance(C.parse_colour(colours[0]["colour"]), s.colour) < 40
 
-        shown = C.wait_until(lambda: all(shows_own_screen(s) for s in self.students), 10, 0.3)
+        shown = C.wait_until(lambda: all(shows_own_screen(s) for s in self.students), 60, 0.3)
         if not shown:
             pictures = {r["src"] for r in C.wire(self.run, since) if r["kind"] == "picture"}
             need(all(s.ip in pictures for s in self.students),
@@ -373,20 +388,22 @@ class EndToEnd(Classroom):
         say("each student's tile shows its own desktop colour with its name")
         self.save(t, t.screenshot(), "teacher.png")
         t.value("click cmdmonitor")
-        check(C.wait_until(lambda: not t.try_value("get cmdmonitor checked"), 3), "cmdmonitor does not come up")
+        check(C.wait_until(lambda: not t.try_value("get cmdmonitor checked"), 60), "cmdmonitor does not come up")
 
     def recording(self):
         t = self.teacher
         need(t.try_value("get cmdrecord enabled"), "the teacher has no enabled cmdrecord")
         t.value("click cmdrecord")
-        began = C.wait_until(lambda: all("开始录音指令" in s.log() for s in self.students), 5)
+        began = C.wait_until(lambda: all("开始录音指令" in s.log() for s in self.students), 60)
         if not began:
             need("开始录音" in t.log(), "cmdrecord does not start a recording yet")
             need(False, "students do not handle \"recorderbegin\" yet")
         need(all(runs_programs(s) for s in self.students), "the program does not run external programs yet")
+        # Each student records, then the lesson goes on for three seconds.
+        C.wait_until(lambda: all(records(s) for s in self.students), 60)
         time.sleep(3)
         t.value("click cmdrecord")
-        check(C.wait_until(lambda: all("录音停止指令" in s.log() for s in self.students), 5),
+        check(C.wait_until(lambda: all("录音停止指令" in s.log() for s in self.students), 60),
               "students did not get \"recorderend\"")
 
         def files(h):
@@ -397,7 +414,7 @@ class EndToEnd(Classroom):
                     found.append(path)
             return found
 
-        made = C.wait_until(lambda: all(files(s) for s in self.students), 10)
+        made = C.wait_until(lambda: all(files(s) for s in self.students), 60)
         if not made:
             need(all(runs_programs(s) for s in self.students), "the program does not run external programs yet")
             check(False, "no recording file on %s" % [s.name for s in self.students if not files(s)])
@@ -420,29 +437,29 @@ class EndToEnd(Classroom):
         target = self.students[0]
         seat = self.seat_of(target)
         need(t.try_value("tiles"), "the teacher shows no seat tiles yet")
-        C.wait_until(lambda: (self.tile(target) or {}).get("enabled"), 16)
+        C.wait_until(lambda: (self.tile(target) or {}).get("enabled"), 60)
         check((self.tile(target) or {}).get("enabled"), "%s's tile is not lit" % target.name)
         since = time.time()
         t.value("popup %d" % seat)
-        menu = C.wait_until(lambda: t.try_value("menustate"), 3, 0.1)
+        menu = C.wait_until(lambda: t.try_value("menustate"), 60, 0.1)
         need(menu, "right-clicking a lit tile opens no menu yet")
         items = {a["name"]: a for a in menu["actions"]}
         need("Menushutdown" in items, "the tile menu has no Menushutdown yet")
         title = items.get("Menutitle", {}).get("text")
         check(title == "【%s】" % target.plan["myname"], "menu title %r" % title)
         t.value("menu Menushutdown")
-        confirm = C.wait_until(lambda: t.try_value("modal"), 3, 0.1)
+        confirm = C.wait_until(lambda: t.try_value("modal"), 60, 0.1)
         need(confirm, "远程关机 opens no confirmation yet")
         question = "准备要给学生机关机：%s,继续吗？" % target.plan["myname"]
         check(any(l["text"] == question for l in confirm["labels"]), "confirmation reads %s" % confirm["labels"])
         t.value("accept")
         box = C.wait_until(lambda: (lambda m: m if m and m.get("text", "").startswith("远程关机命令") else None)(
-            t.try_value("modal")), 3, 0.1)
+            t.try_value("modal")), 60, 0.1)
         check(box, "no message box after the confirmation")
         check(box["text"] == "远程关机命令已经发送, 稍候连接的电脑将会自动关机。目标机器：" + target.plan["myname"],
               "message box reads %r" % box["text"])
         t.value("accept")
-        called = C.wait_until(target.shutdown_calls, 5)
+        called = C.wait_until(target.shutdown_calls, 60)
         if not called:
             need("关机, ip:" in target.log(), "students do not handle \"shutdown\" yet")
             need(runs_programs(target), "the program does not run external programs yet")
@@ -458,7 +475,7 @@ class EndToEnd(Classroom):
         check(not [r for r in records if r["kind"] == "shutdown"], "\"shutdown\" was broadcast")
         say("only %s's stand-in ran \"shutdown now\", %.3f s after its \"offline\"; the request went to its address only"
             % (target.name, float(called[0][2]) - offline[0]["t"]))
-        dimmed = C.wait_until(lambda: (self.tile(target) or {}).get("enabled") is False, 3, 0.1)
+        dimmed = C.wait_until(lambda: (self.tile(target) or {}).get("enabled") is False, 60, 0.1)
         check(dimmed, "%s's tile is not dimmed after its \"offline\"" % target.name)
         say("its tile is dimmed; the count reads %s" % t.value("get cmdonline text"))
 
@@ -467,14 +484,14 @@ class EndToEnd(Classroom):
         leaver = self.students[-1]
         seat = self.seat_of(leaver)
         need(t.try_value("tiles"), "the teacher shows no seat tiles yet")
-        check(C.wait_until(lambda: (self.tile(leaver) or {}).get("enabled"), 16), "%s's tile is not lit" % leaver.name)
+        check(C.wait_until(lambda: (self.tile(leaver) or {}).get("enabled"), 60), "%s's tile is not lit" % leaver.name)
         since = time.time()
         leaver.value("quit")
-        check(C.wait_until(lambda: leaver.program_pid() is None, 10), "%s's program did not end" % leaver.name)
+        check(C.wait_until(lambda: leaver.program_pid() is None, 60), "%s's program did not end" % leaver.name)
         offline = C.wait_until(lambda: [r for r in C.wire(self.run, since)
-                                        if r["src"] == leaver.ip and r["kind"] == "offline"], 5)
+                                        if r["src"] == leaver.ip and r["kind"] == "offline"], 60)
         need(offline, "a closing program does not announce \"offline\" yet")
-        check(C.wait_until(lambda: (self.tile(leaver) or {}).get("enabled") is False, 5, 0.1),
+        check(C.wait_until(lambda: (self.tile(leaver) or {}).get("enabled") is False, 60, 0.1),
               "%s's tile stays lit after its \"offline\"" % leaver.name)
         lbonline = self.lists(t)["lbonline"]
         check(lbonline[seat] == "6", "presence counter %s after \"offline\"" % lbonline[seat])

@@ -120,7 +120,10 @@ QString conversion_of(Build build, const QString& mp3)
 
 }  // namespace
 
-TEST(Recording, ClosingDuringARecordingEndsItAsItsStopDoesOnBothBuilds)
+// The ending at once (closing's and a shut-down's) makes the mp3 as a stop
+// does on both builds; closing the window reaches it only on this binary's
+// own build, so the other build's ending is called directly.
+TEST(Recording, RecordingEndedAtOnceIsConvertedAsAStopDoesOnBothBuildsAndClosingEndsItSo)
 {
     for (Build build : {Build::Windows, Build::Linux}) {
         SCOPED_TRACE(build == Build::Windows ? "Windows" : "Linux");

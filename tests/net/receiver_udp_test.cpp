@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,8 +32,12 @@ protected:
             arrived.append({data, peer});
             w().IdUDPServer1UDPRead(data, peer);
         });
-        // Whatever start-up sent has arrived and is forgotten.
-        pump_for(100);
+        // Whatever start-up sent has arrived and is forgotten: it was sent
+        // before a datagram of no class sent now, which arrives after it.
+        send_as_other(barrier, 1);
+        ASSERT_TRUE(pump_until([&] {
+            return std::any_of(arrived.begin(), arrived.end(), [](const Received& r) { return r.data == barrier; });
+        }));
         arrived.clear();
         w().Memodebug->clear();
         w().DLCMDSTR.clear();
@@ -57,6 +62,7 @@ protected:
     std::unique_ptr<ReceiverWindow> rw;
     QList<Received> arrived;
     QUdpSocket other;
+    static inline const QByteArray barrier = R"({"cmd":"barrier","classname":"none"})";
 };
 
 } // namespace
@@ -261,7 +267,8 @@ TEST_F(Wire, DatagramDuringAHandlersPauseWaitsForIt)
         w().IdUDPServer1UDPRead(data, peer);
         if (data == first) {
             send_as_other(second, 1);
-            pump_for(50);   // the datagram is surely in the socket now
+            // The pause begins once the datagram waits in the server's socket.
+            pump_until([&] { return datagram_waits_in(*w().IdUDPServer1); });
             w().PDelay(500);
         }
         trace << "leave " + kind;
@@ -311,8 +318,11 @@ TEST(SecondInstance, FindsThePortTaken)
         EXPECT_TRUE(at_first[0].data.contains(second.w().myguid.toUtf8()));
     }
 
-    // It still sends; the first instance hears it.
-    pump_for(100);
+    // It still sends; the first instance hears it. What the second sent
+    // before has arrived once a datagram sent after it has.
+    const QByteArray barrier = R"({"cmd":"barrier","classname":"none"})";
+    send_raw(barrier, 9022);
+    ASSERT_TRUE(pump_until([&] { return !at_first.isEmpty() && at_first.last().data == barrier; }));
     at_first.clear();
     second.w().Timer1Timer(nullptr);
     pump_until([&] { return at_first.size() >= 3; });

@@ -65,6 +65,16 @@ public:
     QUdpSocket socket;
 };
 
+// Whether a datagram waits, not yet read, in one of the sockets of `server`
+// (a UdpServer, whose sockets are its children).
+inline bool datagram_waits_in(const QObject& server)
+{
+    for (const QUdpSocket* s : server.findChildren<QUdpSocket*>())
+        if (const_cast<QUdpSocket*>(s)->hasPendingDatagrams())
+            return true;
+    return false;
+}
+
 // Sends one datagram from a fresh socket.
 inline void send_raw(const QByteArray& data, quint16 port, const QHostAddress& to = QHostAddress::LocalHost)
 {

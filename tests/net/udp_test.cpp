@@ -3,6 +3,7 @@
 #include "sandbox.h"
 #include "udp_support.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -133,7 +134,10 @@ TEST(UdpServer, DatagramDuringAHandlersPauseIsHandledAfterIt)
         if (data == "first") {
             s.writeDatagram("second", QHostAddress::LocalHost, server.local_port());
             pausing = true;
-            pump_for(500);
+            // Paused until the timer has fired and the datagram has waited in
+            // the server's socket for a few turns of the loop.
+            int turns_waiting = 0;
+            pump_until([&] { return ticks_during_pause > 0 && datagram_waits_in(server) && ++turns_waiting > 5; });
             pausing = false;
         }
         trace << "leave " + QString::fromUtf8(data);
@@ -159,7 +163,16 @@ TEST(UdpServer, NestedEventLoopInTheHandlerHoldsDatagramsBack)
         if (data == "first") {
             QEventLoop box;
             s.writeDatagram("second", QHostAddress::LocalHost, server.local_port());
-            QTimer::singleShot(300, &box, &QEventLoop::quit);
+            // Closed once the datagram has waited in the server's socket for
+            // a few turns of its loop (or after half a minute).
+            QTimer poll;
+            int turns_waiting = 0;
+            const QDeadlineTimer deadline(30000);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if ((datagram_waits_in(server) && ++turns_waiting > 5) || deadline.hasExpired())
+                    box.quit();
+            });
+            poll.start(10);
             box.exec();
         }
         trace << "leave " + QString::fromUtf8(data);

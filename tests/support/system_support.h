@@ -11,7 +11,9 @@
 #include <functional>
 
 // Runs the event loop until `done` holds or `ms` have passed; returns `done()`.
-inline bool pump_until(const std::function<bool()>& done, int ms = 3000)
+// The bound only ends a wait for what never comes: on a busy machine what
+// comes may take many times as long as it does here, so it is generous.
+inline bool pump_until(const std::function<bool()>& done, int ms = 30000)
 {
     QDeadlineTimer deadline(ms);
     while (!done()) {
@@ -43,12 +45,15 @@ inline QString shell(const QString& command)
 }
 
 // The id of the first top-level window on the X display whose title holds
-// `title`, waiting up to ten seconds for it; empty when none appeared.
+// `title`, once it is shown there (mapped, so clicks reach it), waiting up to
+// a minute for it; empty when none appeared.
 inline QString wait_for_window(const QString& title)
 {
     QString id;
-    for (int i = 0; i < 100 && id.isEmpty(); ++i) {
-        id = shell(QStringLiteral("xdotool search --name '") + title + QStringLiteral("' 2>/dev/null | head -1"));
+    QDeadlineTimer deadline(60000);
+    while (id.isEmpty() && !deadline.hasExpired()) {
+        id = shell(QStringLiteral("xdotool search --onlyvisible --name '") + title +
+                   QStringLiteral("' 2>/dev/null | head -1"));
         if (id.isEmpty())
             QThread::msleep(100);
     }
@@ -118,6 +123,21 @@ inline double wav_seconds(const QString& file)
     };
     const quint32 bytes_per_second = u32(28);
     return bytes_per_second ? double(u32(40)) / bytes_per_second : 0;
+}
+
+// How long a capture still being written is so far: the bytes after its
+// header at the byte rate the header gives (0 when it is none yet).
+inline double wav_seconds_so_far(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray h = f.read(44);
+    if (h.size() < 44 || !h.startsWith("RIFF"))
+        return 0;
+    const quint32 bytes_per_second = quint32(quint8(h[28])) | quint32(quint8(h[29])) << 8 |
+                                     quint32(quint8(h[30])) << 16 | quint32(quint8(h[31])) << 24;
+    return bytes_per_second ? double(f.size() - 44) / bytes_per_second : 0;
 }
 
 // The live processes named `name` in the sandbox, by id. The sandbox's PID

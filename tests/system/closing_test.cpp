@@ -144,7 +144,7 @@ pid_t recorder_left_by_a_killed_run(const QString& folder)
         send_raw(begin, 9022);
         recorders = sandbox_processes("ffmpeg");
         return !recorders.isEmpty();
-    }, 10000);
+    }, 60000);
     program.kill();
     program.waitForFinished(5000);
     if (recorders.size() != 1)
@@ -178,7 +178,7 @@ TEST_F(LeftRecorder, EndsWhenTheNextRunStarts)
 {
     shown_window();
     // No click and no closing: the start alone ends it, by its interrupt.
-    EXPECT_TRUE(pump_until([&] { return !running(recorder); }, 5000));
+    EXPECT_TRUE(pump_until([&] { return !running(recorder); }, 60000));
     EXPECT_TRUE(nothing_left());
 }
 
@@ -188,8 +188,9 @@ TEST_F(LeftRecorder, EndsAtTheNextRunsRecordingStart)
     w.audio_input = [] { return std::unique_ptr<RecordingState>(); };   // records with ffmpeg too
     w.mp4folder = f.folder();
     w.mp3recordbegin(w.tempwavfile);
-    EXPECT_TRUE(pump_until([&] { return !running(recorder); }, 2000));
-    EXPECT_EQ(sandbox_processes("ffmpeg").size(), 1);   // only this run's own recorder
+    EXPECT_TRUE(pump_until([&] { return !running(recorder); }, 60000));
+    // Only this run's own recorder (once its shell has become it).
+    EXPECT_TRUE(pump_until([] { return sandbox_processes("ffmpeg").size() == 1; }, 60000));
     w.close();
     EXPECT_TRUE(nothing_left());
 }

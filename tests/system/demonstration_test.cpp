@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -154,35 +155,42 @@ TEST(RealDemonstration, EncoderStreamsPlayerShowsAndTheStopSendsOff)
         ASSERT_TRUE(QDir().mkpath(folder));
         w.idrecordmp4 = true;
         w.mp4folder = folder;
+        // Only what the clicks and messages make it send goes out: not the
+        // presence announcement that its timer sends every 15 seconds.
+        w.Timeronline->stop();
         sniffer.sent();
 
-        // Demonstrate: the encoder runs and the stream carries H.264.
+        // Demonstrate: the encoder runs (once its shell has become it) and
+        // the stream carries H.264.
         w.cmdencoder->click();
-        const auto encoders = linux_processes::own_processes("ffmpeg", ProgRole::Encoder);
+        std::vector<pid_t> encoders;
+        eventually([&] { return (encoders = linux_processes::own_processes("ffmpeg", ProgRole::Encoder)).size() == 1; },
+                   60);
         ASSERT_EQ(encoders.size(), 1u) << w.runExe.toStdString();
-        EXPECT_TRUE(stream_carries_h264(stream, 10));
+        EXPECT_TRUE(stream_carries_h264(stream, 60));
 
         // "on" from another machine of the class: this machine watches too,
         // a real ffplay opens its window on the stream (the full-screen
         // option is checked in the player's command line), and the encoder
         // button is disabled meanwhile.
         broadcast_from_peer(MessageKind::On);
-        EXPECT_TRUE(eventually([] { return !linux_processes::own_processes("ffplay", ProgRole::Player).empty(); }, 5));
-        EXPECT_TRUE(eventually([] { return player_window_titled("桌面分享"); }, 10));
+        EXPECT_TRUE(eventually([] { return !linux_processes::own_processes("ffplay", ProgRole::Player).empty(); }, 60));
+        EXPECT_TRUE(eventually([] { return player_window_titled("桌面分享"); }, 60));
         EXPECT_TRUE(w.isplaying);
         EXPECT_FALSE(w.cmdencoder->isEnabled());
 
         // "off" from it ends the player and enables both buttons again.
         broadcast_from_peer(MessageKind::Off);
-        EXPECT_TRUE(eventually([&] { return !w.isplaying; }, 5));
-        EXPECT_TRUE(linux_processes::own_processes("ffplay", ProgRole::Any).empty());
+        EXPECT_TRUE(eventually([&] { return !w.isplaying; }, 60));
+        // Killed, it is gone once the system has taken it down.
+        EXPECT_TRUE(eventually([] { return linux_processes::own_processes("ffplay", ProgRole::Any).empty(); }, 60));
         ASSERT_TRUE(w.cmdencoder->isEnabled());
         EXPECT_EQ(linux_processes::own_processes("ffmpeg", ProgRole::Encoder), encoders);
 
         // The second click stops the encoder and tells the class.
         sniffer.sent();
         w.cmdencoder->click();
-        EXPECT_TRUE(eventually([] { return linux_processes::own_processes("ffmpeg", ProgRole::Any).empty(); }, 5));
+        EXPECT_TRUE(eventually([] { return linux_processes::own_processes("ffmpeg", ProgRole::Any).empty(); }, 60));
         const std::string off = build_message(
             MessageKind::Off, Sender{w.myguid.toStdString(), w.classname.toStdString(), w.myname.toStdString()});
         EXPECT_EQ(sniffer.sent(), std::vector<std::string>(3, off));

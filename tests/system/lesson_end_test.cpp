@@ -1,17 +1,21 @@
 // However a lesson or the program ends, the real program keeps its recording
 // and leaves nothing running: the exit button, a hang-up, a shut-down during
 // a recording or right after its stop, a terminate during a demonstration, a
-// run that was killed, a second run beside the first, and two recordings
-// within one second; an encoder too busy to finish its mp4 within moments
-// keeps it all the same; and closing, however it comes, ends the class's
-// demonstration and recording that this machine started. Real ffmpeg, ffplay
+// run that was killed, a second run beside the first, and (in a window whose
+// clock stands still) two recordings within one second; an encoder too busy
+// to finish its mp4 within moments keeps it all the same; and closing,
+// however it comes, ends the class's demonstration and recording that this
+// machine started. Real ffmpeg, ffplay
 // and the sandbox's PulseAudio input.
 #include "../net/udp_support.h"
 #include "control_sniffer.h"
 #include "core/messages.h"
+#include "main_window_fixture.h"
+#include "media/recording.h"
 #include "sandbox.h"
 #include "system_support.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -72,18 +76,18 @@ public:
         program.start(folder_ + "/orvanta", {});
     }
     // Waits until its control channel answers, as it does once the window is made.
-    bool answers() { return pump_until([&] { return control("ping") == R"({"ok":true,"value":"pong"})"; }, 10000); }
+    bool answers() { return pump_until([&] { return control("ping") == R"({"ok":true,"value":"pong"})"; }, 60000); }
     // One command of the test control channel; its reply line.
     QByteArray control(const QByteArray& command)
     {
         QLocalSocket s;
         s.connectToServer(control_path_);
-        if (!s.waitForConnected(1000))
+        if (!s.waitForConnected(30000))
             return {};
         s.write(command + "\n");
         s.flush();
         QByteArray reply;
-        while (!reply.contains('\n') && s.waitForReadyRead(5000))
+        while (!reply.contains('\n') && s.waitForReadyRead(30000))
             reply += s.readAll();
         return reply.trimmed();
     }
@@ -155,7 +159,7 @@ protected:
     // Waits until the program records into its capture file in `folder`.
     static bool records_into(const QString& folder, qint64 bytes = 100000)
     {
-        return pump_until([&] { return QFileInfo(folder + "/recordfile.wav").size() > bytes; }, 10000);
+        return pump_until([&] { return QFileInfo(folder + "/recordfile.wav").size() > bytes; }, 60000);
     }
 
     EndsLeftovers leftovers;
@@ -200,19 +204,20 @@ TEST_F(LessonEnd, EveryWayOfEndingARecordingKeepsItsMp3)
         ASSERT_TRUE(records_into(folder));
         QElapsedTimer recorded;
         recorded.start();
-        pump_for(2000);
+        ASSERT_TRUE(pump_until([&] { return wav_seconds_so_far(folder + "/recordfile.wav") >= 2.5; }, 60000));
 
         e.end(run);
         const double seconds = recorded.elapsed() / 1000.0;
         if (e.shuts_down) {
-            ASSERT_TRUE(pump_until([&] { return QFileInfo(shutdown_log).size() > 0; }, 20000))
+            ASSERT_TRUE(pump_until([&] { return QFileInfo(shutdown_log).size() > 0; }, 60000))
                 << "no shut-down was run";
             // At the moment of the shut-down the mp3 is already whole.
             ASSERT_EQ(mp3s().size(), 1) << "the shut-down came before the conversion ended";
         } else {
-            ASSERT_TRUE(run.finished(10000)) << "the program did not end";
-            // The conversion goes on after the program has ended, to its end.
-            ASSERT_TRUE(pump_until([&] { return sandbox_processes("ffmpeg").isEmpty(); }, 20000));
+            ASSERT_TRUE(run.finished(60000)) << "the program did not end";
+            // The conversion goes on after the program has ended, to its end
+            // (its shell may not have become it yet when the program ends).
+            ASSERT_TRUE(pump_until([&] { return mp3s().size() == 1 && sandbox_processes("ffmpeg").isEmpty(); }, 60000));
             ASSERT_EQ(mp3s().size(), 1);
         }
         // The capture was finished (its header holds its length), and the mp3 holds all of it.
@@ -239,12 +244,12 @@ TEST_F(LessonEnd, TerminatedDuringARecordedDemonstrationItsMp4IsWholeAndNothingR
     ASSERT_TRUE(pump_until([&] {
         mp4s = QDir(recordings).entryList({"*.mp4"});
         return mp4s.size() == 1 && sandbox_processes("ffmpeg").size() == 1;
-    }, 15000)) << "no demonstration was recorded";
+    }, 60000)) << "no demonstration was recorded";
     pump_for(3000);
 
     run.signal(SIGTERM);
 
-    ASSERT_TRUE(run.finished(10000));
+    ASSERT_TRUE(run.finished(60000));
     EXPECT_EQ(run.program.exitCode(), 0);
     EXPECT_TRUE(nothing_running());
     const Probe p = probe(recordings + mp4s.front());
@@ -439,9 +444,9 @@ TEST_F(LessonEnd, AKilledRunsEncoderIsEndedByTheNextStart)
         ProgramRun killed(folder);
         ASSERT_TRUE(killed.start());
         ASSERT_EQ(killed.control("click cmdencoder"), R"({"ok":true,"value":true})");
-        ASSERT_TRUE(pump_until([&] { return (encoder = sandbox_processes("ffmpeg")).size() == 1; }, 10000));
+        ASSERT_TRUE(pump_until([&] { return (encoder = sandbox_processes("ffmpeg")).size() == 1; }, 60000));
         killed.program.kill();
-        ASSERT_TRUE(killed.finished(5000));
+        ASSERT_TRUE(killed.finished(60000));
     }
     pump_for(500);
     ASSERT_EQ(sandbox_processes("ffmpeg"), encoder) << "the encoder did not outlive its run";
@@ -449,7 +454,7 @@ TEST_F(LessonEnd, AKilledRunsEncoderIsEndedByTheNextStart)
     ProgramRun next(folder);
     ASSERT_TRUE(next.start());
     // Nothing clicked: the start alone ends it.
-    EXPECT_TRUE(pump_until([] { return sandbox_processes("ffmpeg").isEmpty(); }, 5000));
+    EXPECT_TRUE(pump_until([] { return sandbox_processes("ffmpeg").isEmpty(); }, 60000));
     EXPECT_EQ(next.program.state(), QProcess::Running);
 }
 
@@ -469,7 +474,7 @@ bool dismiss_port_message()
                 box = id;
         }
         return !box.isEmpty();
-    }, 10000);
+    }, 60000);
     if (box.isEmpty())
         return false;
     shell("xdotool windowfocus " + box + " key Return");
@@ -486,7 +491,7 @@ TEST_F(LessonEnd, ASecondRunLeavesTheFirstRunsPlayerAndRecordingAlone)
     ASSERT_TRUE(first.start());
     send_raw(teacher_says(MessageKind::On), 9022);
     QStringList player;
-    ASSERT_TRUE(pump_until([&] { return (player = sandbox_processes("ffplay")).size() == 1; }, 10000));
+    ASSERT_TRUE(pump_until([&] { return (player = sandbox_processes("ffplay")).size() == 1; }, 60000));
     send_raw(teacher_says(MessageKind::RecorderBegin), 9022);
     ASSERT_TRUE(records_into(folder));
     QElapsedTimer recorded;
@@ -499,59 +504,61 @@ TEST_F(LessonEnd, ASecondRunLeavesTheFirstRunsPlayerAndRecordingAlone)
     ASSERT_TRUE(dismiss_port_message()) << "the second run showed no message";
     ASSERT_TRUE(second.answers());
     second.control("click cmdrecord");
-    pump_for(1000);
-    EXPECT_TRUE(second.control("log").contains("no recording: recordfile.wav is being recorded into by process"));
+    EXPECT_TRUE(pump_until([&] {
+        return second.control("log").contains("no recording: recordfile.wav is being recorded into by process");
+    }, 60000));
     second.control("click cmdexit");
-    ASSERT_TRUE(second.finished(10000));
-    pump_for(500);
+    ASSERT_TRUE(second.finished(60000));
 
     EXPECT_EQ(sandbox_processes("ffplay"), player) << "the second run ended the first run's player";
-    pump_for(1000);
+    // The first run still records after the second has gone.
+    ASSERT_TRUE(records_into(folder, QFileInfo(folder + "/recordfile.wav").size() + 100000));
     send_raw(teacher_says(MessageKind::RecorderEnd), 9022);
     const double seconds = recorded.elapsed() / 1000.0;
-    ASSERT_TRUE(pump_until([&] { return mp3s().size() == 1 && sandbox_processes("ffmpeg").isEmpty(); }, 15000));
+    ASSERT_TRUE(pump_until([&] { return mp3s().size() == 1 && sandbox_processes("ffmpeg").isEmpty(); }, 60000));
     const Probe p = probe(recordings + mp3s().front());
     EXPECT_EQ(p.format, "mp3");
     EXPECT_GE(p.seconds, seconds) << "the first run's recording was cut or replaced";
+    // Whatever the second run did to the player has long taken effect by now.
+    EXPECT_EQ(sandbox_processes("ffplay"), player) << "the second run ended the first run's player";
     first.control("click cmdexit");
-    EXPECT_TRUE(first.finished(10000));
+    EXPECT_TRUE(first.finished(60000));
 }
 
 TEST_F(LessonEnd, TwoRecordingsWithinOneSecondAreBothKept)
 {
-    const QString folder = dir.filePath("student");
-    install(folder);
-    ProgramRun run(folder);
-    ASSERT_TRUE(run.start());
-    const QByteArray idle = run.control("get cmdrecord text");
-    // Both start and stop within one second, so that they share their stamp.
-    pump_until([] { return QTime::currentTime().msec() < 50; }, 2000);
+    // A student's window whose clock stands still, so that both recordings
+    // fall within one second however long each takes here; the sandbox's
+    // microphone, the real conversions and the teacher's messages.
+    MainWindowFixture f;
+    Tfrmmain& w = f.make([](MainContext& c) {
+        c.processes = make_system_process_control();
+        c.now = [] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); };
+    });
+    w.classname = "c1";
+    w.myname = "s1";
+    w.mp4folder = recordings;
+    ASSERT_TRUE(default_audio_input()) << "no audio input: run inside scripts/sandbox --sound";
+    const QString idle = w.cmdrecord->text();
     for (int i = 0; i < 2; ++i) {
-        send_raw(teacher_says(MessageKind::RecorderBegin), 9022);
-        ASSERT_TRUE(pump_until([&] { return run.control("get cmdrecord text") != idle; }, 5000));
-        pump_for(100);
-        send_raw(teacher_says(MessageKind::RecorderEnd), 9022);
-        ASSERT_TRUE(pump_until([&] { return run.control("get cmdrecord text") == idle; }, 5000));
+        w.IdUDPServer1UDPRead(teacher_says(MessageKind::RecorderBegin), "10.213.7.9");
+        ASSERT_TRUE(pump_until([&] { return w.cmdrecord->text() != idle; }, 60000)) << "no recording began";
+        ASSERT_TRUE(pump_until([&] { return wav_seconds_so_far(f.folder() + "recordfile.wav") >= 0.5; }, 60000));
+        w.IdUDPServer1UDPRead(teacher_says(MessageKind::RecorderEnd), "10.213.7.9");
+        ASSERT_TRUE(pump_until([&] { return w.cmdrecord->text() == idle; }, 60000));
     }
     QStringList made;
     ASSERT_TRUE(pump_until([&] { return (made = mp3s()).size() == 2 && sandbox_processes("ffmpeg").isEmpty(); },
-                           15000))
+                           60000))
         << made.join(' ').toStdString();
     // The first keeps the time stamp's name; the second, of the same second,
     // has the counter.
-    const QRegularExpression stamp(R"(^(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)(_2)?\.mp3$)");
-    const auto first = stamp.match(made[0]), second = stamp.match(made[1]);
-    ASSERT_TRUE(first.hasMatch() && second.hasMatch()) << made.join(' ').toStdString();
-    EXPECT_TRUE(first.captured(2).isEmpty());
-    if (first.captured(1) == second.captured(1))
-        EXPECT_EQ(second.captured(2), "_2");
+    EXPECT_EQ(made, QStringList({"2026-03-04_05-06-07.mp3", "2026-03-04_05-06-07_2.mp3"}));
     for (const QString& mp3 : made) {
         const Probe p = probe(recordings + mp3);
         EXPECT_EQ(p.format, "mp3") << mp3.toStdString();
         EXPECT_GT(p.seconds, 0.1) << mp3.toStdString();
     }
-    run.control("click cmdexit");
-    EXPECT_TRUE(run.finished(10000));
 }
 
 TEST_F(LessonEnd, ALostDisplayStillEndsTheRecordingAndMakesItsMp3)
@@ -560,7 +567,7 @@ TEST_F(LessonEnd, ALostDisplayStillEndsTheRecordingAndMakesItsMp3)
     QProcess xserver;
     xserver.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
     ASSERT_TRUE(xserver.waitForStarted());
-    ASSERT_TRUE(pump_until([&] { return xserver.canReadLine(); }, 10000)) << "Xvfb gave no display";
+    ASSERT_TRUE(pump_until([&] { return xserver.canReadLine(); }, 60000)) << "Xvfb gave no display";
     const QString display = ":" + QString::fromUtf8(xserver.readLine()).trimmed();
     struct EndsXserver {
         QProcess& p;
@@ -578,14 +585,14 @@ TEST_F(LessonEnd, ALostDisplayStillEndsTheRecordingAndMakesItsMp3)
     ASSERT_TRUE(run.answers());
     send_raw(teacher_says(MessageKind::RecorderBegin), 9022);
     ASSERT_TRUE(records_into(folder));
-    pump_for(1500);
+    ASSERT_TRUE(pump_until([&] { return wav_seconds_so_far(folder + "/recordfile.wav") >= 2; }, 60000));
 
     xserver.terminate();
-    ASSERT_TRUE(xserver.waitForFinished(5000));
+    ASSERT_TRUE(xserver.waitForFinished(60000));
 
-    ASSERT_TRUE(run.finished(10000)) << "the program outlived its display";
+    ASSERT_TRUE(run.finished(60000)) << "the program outlived its display";
     EXPECT_EQ(run.program.exitCode(), 1);   // the GUI framework's own way out
-    ASSERT_TRUE(pump_until([&] { return mp3s().size() == 1 && sandbox_processes("ffmpeg").isEmpty(); }, 15000))
+    ASSERT_TRUE(pump_until([&] { return mp3s().size() == 1 && sandbox_processes("ffmpeg").isEmpty(); }, 60000))
         << "no mp3 was made";
     const double captured = wav_seconds(folder + "/recordfile.wav");
     EXPECT_GT(captured, 1.5);

@@ -39,7 +39,7 @@ TEST(Program, StartsShowsItsWindowAndExitsFromTheExitButton)
 
     // The exit button sits at the right end of the tool bar.
     shell(QString("xdotool mousemove %1 %2 click 1").arg(x + w - 46).arg(y + 75));
-    ASSERT_TRUE(program.waitForFinished(10000)) << "the program did not exit";
+    ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not exit";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
 }

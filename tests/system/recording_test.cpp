@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <cmath>
 #include <optional>
@@ -20,20 +21,12 @@
 namespace {
 
 
-// Waits until ffprobe reads the file as mp3 and its length stops growing.
+// Waits until no ffmpeg runs in the sandbox any more, so the recorder or
+// conversion that writes the file has finished it, and reads the file.
 Probe wait_for_mp3(const QString& file, int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    Probe last;
-    while (t.elapsed() < ms) {
-        const Probe now = probe(file);
-        if (now.format == "mp3" && now.seconds > 0 && now.seconds == last.seconds)
-            return now;
-        last = now;
-        pump_for(300);
-    }
-    return last;
+    pump_until([] { return sandbox_processes("ffmpeg").isEmpty(); }, ms);
+    return probe(file);
 }
 
 // An input that writes `seconds` of a 440 Hz tone when it is stopped.
@@ -103,23 +96,34 @@ TEST(RecordingSystem, LinuxRecorderOnAlsaPulseLeavesAPlayableMp3)
     w.mp4folder = f.folder() + "录音 文件/";
     ASSERT_TRUE(QDir().mkpath(w.mp4folder));
     w.audio_input = [] { return std::unique_ptr<RecordingState>(); };   // no input: the recorder path
+    // The recorder reports its progress into a file of the test's (its mp3
+    // reaches the disk only in blocks of 256 KiB).
+    const QString report = f.folder() + "recorder.log";
+    qputenv("FFREPORT", QFile::encodeName("file=" + report + ":level=32"));
+    struct Unset {
+        ~Unset() { qunsetenv("FFREPORT"); }
+    } unset;
 
     w.mp3recordbegin(w.tempwavfile);
     ASSERT_TRUE(w.isRecording);
     const QString mp3 = w.tempmp3file.mid(1, w.tempmp3file.size() - 2);
-    pump_for(2500);
+    // The recorder runs and has recorded four seconds as it counts them (on
+    // a busy machine the silent device's time stamps jitter and a part of
+    // what it delivers is dropped, so the mp3 comes out shorter).
+    EXPECT_TRUE(pump_until([&] {
+        QFile log(report);
+        return sandbox_processes("ffmpeg").size() == 1 && log.open(QIODevice::ReadOnly) &&
+               QRegularExpression(R"(time=00:00:0[4-9])").match(QString::fromUtf8(log.readAll())).hasMatch();
+    }, 60000));
     EXPECT_EQ(sandbox_processes("ffmpeg").size(), 1);
     w.mp3recordend();
     EXPECT_FALSE(w.isRecording);
 
-    const Probe p = wait_for_mp3(mp3, 10000);
+    EXPECT_TRUE(pump_until([] { return sandbox_processes("ffmpeg").isEmpty(); }, 60000))
+        << "the recorder did not end at the stop";
+    const Probe p = wait_for_mp3(mp3, 60000);
     EXPECT_EQ(p.format, "mp3") << mp3.toStdString();
     EXPECT_GT(p.seconds, 1.0);
-    QElapsedTimer t;
-    t.start();
-    while (!sandbox_processes("ffmpeg").isEmpty() && t.elapsed() < 5000)
-        pump_for(100);
-    EXPECT_TRUE(sandbox_processes("ffmpeg").isEmpty()) << "the recorder did not end at the stop";
 }
 
 TEST(RecordingSystem, LinuxStopWithAnInputMakesTheCaptureFileIntoAnMp3)
@@ -135,18 +139,14 @@ TEST(RecordingSystem, LinuxStopWithAnInputMakesTheCaptureFileIntoAnMp3)
     w.mp3recordend();
 
     QString mp3;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000) {
+    pump_until([&] {
         const QStringList found = QDir(f.folder()).entryList({"*.mp3"});
-        if (!found.isEmpty()) {
+        if (!found.isEmpty())
             mp3 = f.folder() + found.first();
-            break;
-        }
-        pump_for(100);
-    }
+        return !mp3.isEmpty();
+    }, 60000);
     ASSERT_FALSE(mp3.isEmpty()) << "no mp3 was made";
-    const Probe p = wait_for_mp3(mp3, 10000);
+    const Probe p = wait_for_mp3(mp3, 60000);
     EXPECT_EQ(p.format, "mp3");
     EXPECT_NEAR(p.seconds, 1.0, 0.2);
     EXPECT_TRUE(QFile::exists("recordfile.wav"));   // the capture file stays
@@ -161,25 +161,17 @@ TEST(RecordingSystem, TheRecorderNeverEndsADemonstrationsEncoder)
     w.audio_input = [] { return std::unique_ptr<RecordingState>(); };
     // A stand-in for a demonstration's encoder: an ffmpeg that runs until ended.
     w.RunProg("ffmpeg -nostdin -loglevel quiet -re -f lavfi -i anullsrc -f null /dev/null &:", ProgRole::Encoder);
-    pump_for(300);
-    const QStringList encoder = sandbox_processes("ffmpeg");
-    ASSERT_EQ(encoder.size(), 1);
+    QStringList encoder;
+    ASSERT_TRUE(pump_until([&] { return (encoder = sandbox_processes("ffmpeg")).size() == 1; }, 60000));
 
     w.mp3recordbegin(w.tempwavfile);   // ends earlier recorders only
-    pump_for(1000);
-    EXPECT_EQ(sandbox_processes("ffmpeg").size(), 2);
+    EXPECT_TRUE(pump_until([] { return sandbox_processes("ffmpeg").size() == 2; }, 60000));
     w.mp3recordend();
-    QElapsedTimer t;
-    t.start();
-    while (sandbox_processes("ffmpeg").size() > 1 && t.elapsed() < 5000)
-        pump_for(100);
+    pump_until([] { return sandbox_processes("ffmpeg").size() <= 1; }, 60000);
     EXPECT_EQ(sandbox_processes("ffmpeg"), encoder);
 
     w.KillProg("ffmpeg", ProgRole::Encoder);
-    t.restart();
-    while (!sandbox_processes("ffmpeg").isEmpty() && t.elapsed() < 5000)
-        pump_for(100);
-    EXPECT_TRUE(sandbox_processes("ffmpeg").isEmpty());
+    EXPECT_TRUE(pump_until([] { return sandbox_processes("ffmpeg").isEmpty(); }, 60000));
 }
 
 TEST(RecordingSystem, StopThenAnImmediateStartKeepsBothRecordingsWhole)
@@ -196,14 +188,14 @@ TEST(RecordingSystem, StopThenAnImmediateStartKeepsBothRecordingsWhole)
     w.mp3recordbegin(w.tempwavfile);
     first.start();
     ASSERT_TRUE(w.isRecording);
-    pump_for(4000);
+    ASSERT_TRUE(pump_until([&] { return wav_seconds_so_far(w.tempwavfile) >= 4; }, 60000));
     w.mp3recordend();
     const double first_elapsed = first.elapsed() / 1000.0;
     const double first_seconds = wav_seconds(w.tempwavfile);   // a header, read at once
     // The next recording begins at once, while the first is still being converted.
     w.mp3recordbegin(w.tempwavfile);
     ASSERT_TRUE(w.isRecording);
-    pump_for(1500);
+    ASSERT_TRUE(pump_until([&] { return wav_seconds_so_far(w.tempwavfile) >= 1.5; }, 60000));
     w.mp3recordend();
     const double second_seconds = wav_seconds(w.tempwavfile);
 
@@ -211,10 +203,10 @@ TEST(RecordingSystem, StopThenAnImmediateStartKeepsBothRecordingsWhole)
     pump_until([&] {
         mp3s = QDir(w.mp4folder).entryList({"*.mp3"}, QDir::Files, QDir::Name);
         return mp3s.size() == 2;
-    }, 10000);
+    }, 60000);
     ASSERT_EQ(mp3s.size(), 2) << mp3s.join(' ').toStdString();
-    const Probe a = wait_for_mp3(w.mp4folder + mp3s[0], 10000);
-    const Probe b = wait_for_mp3(w.mp4folder + mp3s[1], 10000);
+    const Probe a = wait_for_mp3(w.mp4folder + mp3s[0], 60000);
+    const Probe b = wait_for_mp3(w.mp4folder + mp3s[1], 60000);
     EXPECT_EQ(a.format, "mp3");
     EXPECT_GE(first_seconds, first_elapsed - 0.5);
     EXPECT_NEAR(a.seconds, first_seconds, 0.1);

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPixmap>
 #include <QScreen>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -30,7 +31,11 @@ TEST(Screenshot, DesktopAtFullSizeInTheFileAndShrunkInTheDatagram)
     marker.setAutoFillBackground(true);
     marker.setGeometry(200, 300, 120, 120);
     marker.show();
-    pump_for(500);
+    // Until the X server shows it there.
+    ASSERT_TRUE(pump_until([] {
+        const QImage spot = QGuiApplication::primaryScreen()->grabWindow(0, 260, 360, 1, 1).toImage();
+        return !spot.isNull() && QColor(spot.pixel(0, 0)) == QColor(255, 0, 0);
+    }, 60000)) << "the marker never showed";
 
     w.cmdsavescreenClick(nullptr);
 
@@ -71,10 +76,7 @@ TEST(Screenshot, BroadcastPictureReachesTheTeachersTileOverTheNetwork)
     w.cmdmonitor->setChecked(true);
 
     w.cmdsavescreenClick(nullptr);
-    QElapsedTimer t;
-    t.start();
-    while (w.tiles()[0]->bitmap == plain && t.elapsed() < 5000)
-        pump_for(50);
+    pump_until([&] { return w.tiles()[0]->bitmap != plain; }, 60000);
 
     EXPECT_TRUE(w.tiles()[0]->isEnabled());
     EXPECT_EQ(w.tiles()[0]->bitmap.size(), QSize(100, 100));   // 100 x 56 squared

@@ -5,19 +5,22 @@
 #include "core/messages.h"
 #include "sandbox.h"
 
+#include <QDeadlineTimer>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Polls inside the dialog's modal loop until `done` holds, then runs `then`.
-void poll_modal(QObject* scope, std::function<bool()> done, std::function<void()> then, int turns = 3000)
+// Polls inside the dialog's modal loop until `done` holds (or a minute has
+// passed), then runs `then`.
+void poll_modal(QObject* scope, std::function<bool()> done, std::function<void()> then,
+                QDeadlineTimer deadline = QDeadlineTimer(60000))
 {
     QTimer::singleShot(1, scope, [=] {
-        if (done() || turns == 0) {
+        if (done() || deadline.hasExpired()) {
             then();
             return;
         }
-        poll_modal(scope, done, then, turns - 1);
+        poll_modal(scope, done, then, deadline);
     });
 }
 

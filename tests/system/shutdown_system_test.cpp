@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -123,9 +124,16 @@ TEST(ShutdownSystem, StudentProgramAnnouncesOfflineAndRunsShutdownNowForItsClass
         QByteArray::fromStdString(build_message(MessageKind::Shutdown, Sender{teacher, "c1", ""}));
     for (int i = 0; i < 3; ++i)
         send_raw(other_class, 9022);
-    pump_for(300);
+    // Datagrams are handled in the order they arrive: once the picture that a
+    // "monitormode" sent after them asks for goes out, they have been handled.
+    send_raw(QByteArray::fromStdString(build_message(MessageKind::MonitorMode, Sender{teacher, "c1", ""})), 9022);
+    QList<QByteArray> sent;
+    ASSERT_TRUE(pump_until([&] {
+        sent += tap.take(9022);
+        return std::any_of(sent.begin(), sent.end(), [](const QByteArray& p) { return p.startsWith("\x89PNG"); });
+    }, 60000)) << "the program did not answer \"monitormode\"";
     EXPECT_TRUE(read_file(shutdown_log).isEmpty()) << "another class's shut-down was obeyed";
-    for (const QByteArray& payload : tap.take(9022))
+    for (const QByteArray& payload : sent)
         EXPECT_FALSE(payload.contains("\"cmd\":\"offline\"")) << "another class's shut-down was obeyed";
 
     for (int i = 0; i < 3; ++i)
@@ -137,10 +145,10 @@ TEST(ShutdownSystem, StudentProgramAnnouncesOfflineAndRunsShutdownNowForItsClass
             if (payload.contains("\"cmd\":\"offline\"") && payload.contains("\"classname\":\"c1\""))
                 ++offline;
         return offline >= 3;
-    }, 10000);
+    }, 60000);
     EXPECT_GE(offline, 3) << "\"offline\" went out three times";
     // ... then the shell runs "shutdown now", found first in PATH.
-    ASSERT_TRUE(pump_until([&] { return !read_file(shutdown_log).isEmpty(); }, 10000))
+    ASSERT_TRUE(pump_until([&] { return !read_file(shutdown_log).isEmpty(); }, 60000))
         << "the stand-in shutdown was not run";
     pump_for(300);
     // The three copies are handled once unless the program's own "offline"
@@ -183,7 +191,7 @@ TEST(ShutdownSystem, ADesktopPathWithoutSbinStillReachesTheSystemsShutdown)
         build_message(MessageKind::Shutdown, Sender{"{0A0B0C0D-0000-4000-8000-00000000FEED}", "c1", ""}));
     for (int i = 0; i < 3; ++i)
         send_raw(own_class, 9022);
-    ASSERT_TRUE(pump_until([&] { return !read_file(shutdown_log).isEmpty(); }, 10000))
+    ASSERT_TRUE(pump_until([&] { return !read_file(shutdown_log).isEmpty(); }, 60000))
         << "the system's shutdown was not reached";
     EXPECT_TRUE(read_file(shutdown_log).startsWith("shutdown now\n"));
 }
