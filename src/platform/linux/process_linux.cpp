@@ -319,24 +319,36 @@ struct OpenFile {
 
 OpenFile open_file_info(const std::string& fdinfo_path)
 {
+    // Its first lines ("pos:", "flags:", "mnt_id:", "ino:") are all that is
+    // read; one look reads many of them.
     OpenFile result;
-    std::istringstream lines(read_file(fdinfo_path));
-    std::string line;
-    while (std::getline(lines, line)) {
-        try {
-            if (line.rfind("flags:", 0) == 0) {
-                result.flags = std::stoul(line.substr(6), nullptr, 8);
-                result.read = true;
-            } else if (line.rfind("mnt_id:", 0) == 0) {
-                result.mount = std::stol(line.substr(7));
-            } else if (line.rfind("ino:", 0) == 0) {
-                result.inode = std::stoull(line.substr(4));
-                result.has_inode = true;
-            }
-        } catch (...) {
-            return OpenFile{};
-        }
-    }
+    const int fd = ::open(fdinfo_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return result;
+    char text[256];
+    ssize_t n;
+    do {
+        n = ::read(fd, text, sizeof text - 1);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n <= 0)
+        return result;
+    text[n] = '\0';
+    const auto field = [&text](const char* name, int base, unsigned long long& value) {
+        const char* at = std::strstr(text, name);
+        if (!at || (at != text && at[-1] != '\n'))
+            return false;
+        char* end = nullptr;
+        value = std::strtoull(at + std::strlen(name), &end, base);
+        return end != at + std::strlen(name);
+    };
+    unsigned long long flags = 0, mount = 0;
+    if (!field("flags:", 8, flags) || !field("mnt_id:", 10, mount))
+        return result;
+    result.read = true;
+    result.flags = static_cast<unsigned long>(flags);
+    result.mount = static_cast<long>(mount);
+    result.has_inode = field("ino:", 10, result.inode);
     return result;
 }
 
