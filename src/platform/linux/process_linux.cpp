@@ -14,7 +14,6 @@
 #include <sstream>
 #include <thread>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -415,7 +414,6 @@ long open_flags_on(pid_t pid, const FileIdentity& file, bool for_writing)
     if (!dir)
         return -1;
     long flags = -1;
-    std::string device;   // of a mount of another name for the same file system, once looked up
     while (dirent* entry = ::readdir(dir)) {
         if (entry->d_name[0] == '.')
             continue;
