@@ -1,6 +1,8 @@
 // The Linux process layer against real processes, inside the sandbox's PID
 // namespace: stopping and killing reach only this program's own processes of
-// exactly the name and role asked for.
+// exactly the name and role asked for; what a line starts holds nothing of
+// this program's and has a session of its own; only a process that records
+// into the capture file is taken for its writer.
 #include "core/search_path.h"
 #include "platform/linux/process_linux.h"
 #include "sandbox.h"
