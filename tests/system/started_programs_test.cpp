@@ -64,7 +64,10 @@ public:
         program.setStandardErrorFile(QProcess::nullDevice());
         if (own_group)
             program.setChildProcessModifier([] { ::setpgid(0, 0); });
-        return start_installed_program(program, folder_, variables);
+        // A window of that title may be another's (a window a test before
+        // left behind): its control channel answers once its own is made.
+        return start_installed_program(program, folder_, variables) &&
+               pump_until([&] { return control("ping") == R"({"ok":true,"value":"pong"})"; }, 30000);
     }
     QByteArray control(const QByteArray& command)
     {
