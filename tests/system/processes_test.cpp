@@ -75,6 +75,14 @@ pid_t find_by_marker(const std::string& marker)
     return 0;
 }
 
+// True once a sleeper has started up and sleeps: the files its start opens
+// for a moment (libraries, locale) are closed again.
+bool asleep(pid_t pid)
+{
+    const std::string wchan = read_file("/proc/" + std::to_string(pid) + "/wchan");
+    return wchan.find("pause") != std::string::npos || wchan.find("sleep") != std::string::npos;
+}
+
 bool alive(pid_t pid)
 {
     const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
@@ -552,6 +560,7 @@ TEST_F(LinuxProcesses, WhatALineStartsHoldsNothingOfOursAndHasASessionOfItsOwn)
         control->run(holder + " infinity " + marker + " &:", role);
         const pid_t pid = track(wait_for_marker(marker));
         ASSERT_GT(pid, 0);
+        ASSERT_TRUE(eventually([&] { return asleep(pid); }));
         std::vector<std::string> descriptors;
         for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
             descriptors.push_back(e.path().filename().string());

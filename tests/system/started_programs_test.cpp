@@ -243,6 +243,11 @@ TEST_F(StartedPrograms, AViewerOrFolderWindowOpenedDuringARecordingHoldsOnlyTheS
         QStringList started;
         ASSERT_TRUE(pump_until([&] { return (started = sandbox_processes(c.program)).size() == 1; }, 10000));
         const pid_t pid = started.front().toInt();
+        // Once it sleeps, the files its start opens for a moment are closed.
+        ASSERT_TRUE(pump_until([&] {
+            QFile wchan("/proc/" + QString::number(pid) + "/wchan");
+            return wchan.open(QIODevice::ReadOnly) && wchan.readAll().contains("pause");
+        }, 30000));
         EXPECT_EQ(descriptors_of(pid), (std::vector<int>{0, 1, 2}));
         EXPECT_EQ(descriptors_shared_with(pid, run.pid()), std::vector<int>{});
         ::kill(pid, SIGKILL);

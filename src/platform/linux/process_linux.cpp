@@ -4,6 +4,7 @@
 #include "core/search_path.h"
 
 #include <algorithm>
+#include <deque>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <spawn.h>
@@ -67,6 +70,7 @@ long real_uid_of(const std::string& dir)
 // What /proc/<pid>/stat tells after the parenthesised name.
 struct Stat {
     char state = '?';          // '?' when the process is gone
+    pid_t session = 0;
     unsigned long flags = 0;
     unsigned long long start = 0;   // clock ticks after boot
     // Where the environment ends in the process's memory: 0 while it executes
@@ -88,6 +92,8 @@ Stat stat_of(const std::string& dir)
         try {
             if (i == 0)
                 result.state = field[0];
+            else if (i == 3)
+                result.session = static_cast<pid_t>(std::stol(field));
             else if (i == 6)
                 result.flags = std::stoul(field);
             else if (i == 19)
@@ -147,6 +153,50 @@ unsigned long long own_start()
     return start;
 }
 
+// The lines this run started last. Each line's shell leads a session of its
+// own, which everything the line starts stays in: a program of the line is
+// known by its session even while it executes and its environment cannot
+// be read yet.
+struct LineSession {
+    pid_t session;
+    unsigned long long start;   // of the line's shell
+    ProgRole role;
+};
+
+class LineSessions {
+public:
+    void add(const LineSession& line)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.push_back(line);
+        if (lines_.size() > kept)
+            lines_.pop_front();
+    }
+    // The line whose session the process is in; none when it is no line's
+    // of this run (a session that began before the line did is another's
+    // that got the same id).
+    std::optional<LineSession> of(const Stat& process) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const LineSession& line : lines_)
+            if (line.session == process.session && process.start >= line.start)
+                return line;
+        return std::nullopt;
+    }
+
+private:
+    // A program is caught executing only just after its line ran.
+    static constexpr std::size_t kept = 64;
+    mutable std::mutex mutex_;
+    std::deque<LineSession> lines_;
+};
+
+LineSessions& line_sessions()
+{
+    static LineSessions sessions;
+    return sessions;
+}
+
 // A process's environment. While a process executes a new program, its name
 // is already the new one but its environment reads empty or fails for a
 // moment (tens of microseconds, longer under load), even when its command
@@ -167,7 +217,9 @@ unsigned long long own_start()
 //   now is no line of ours (or one whose start an earlier look saw, and the
 //   next look sees again);
 // - and for all such processes of one look together at most
-//   starting_wait_per_look.
+//   starting_wait_per_look. One still executing when that has run out (a
+//   busy machine may hold a start for longer) is known only if it is in the
+//   session of a line this run started: it then has the marks that line gave.
 std::string environment_of(const std::string& dir, bool may_be_starting, StartingWait& wait)
 {
     for (;;) {
@@ -181,8 +233,16 @@ std::string environment_of(const std::string& dir, bool may_be_starting, Startin
         // left, whose memory was gone, while its new environment was ready.
         if (s.environment_end != 0)
             return read_file(dir + "/environ");
-        if (s.start < own_start() || !wait.left())
+        if (s.start < own_start())
             return env;
+        if (!wait.left()) {
+            const std::optional<LineSession> line = line_sessions().of(s);
+            if (!line)
+                return env;
+            const std::string marks = std::string(owner_variable) + "=" + owner_mark() + '\0' + role_variable + "=" +
+                                      role_name(line->role) + '\0';
+            return marks;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 }
@@ -536,6 +596,8 @@ int run_shell(const std::string& line, ProgRole role)
     posix_spawnattr_destroy(&attr);
     if (rc != 0)
         return -1;
+    // The shell is not reaped yet: its start still reads.
+    line_sessions().add({pid, stat_of("/proc/" + std::to_string(pid)).start, role});
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
