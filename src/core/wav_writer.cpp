@@ -40,6 +40,8 @@ std::string wav_header(const WavFormat& format, std::uint32_t data_bytes)
     return out;
 }
 
+const char* unshared_write_mode(Build build) { return build == Build::Windows ? "wbN" : "wbe"; }
+
 WavWriter::~WavWriter() { close(); }
 
 bool WavWriter::open(const std::string& path, const WavFormat& format)
@@ -48,7 +50,7 @@ bool WavWriter::open(const std::string& path, const WavFormat& format)
     error_.clear();
     format_ = format;
     data_bytes_ = 0;
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = std::fopen(path.c_str(), unshared_write_mode(this_build));
     if (!file_) {
         error_ = std::strerror(errno);
         return false;

@@ -2,6 +2,8 @@
 // A plain RIFF/WAVE file written while sound is captured. The header is
 // written first with zero sizes and fixed when the file is closed, so a
 // capture that ends normally leaves a file every player reads.
+#include "core/build.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -16,6 +18,13 @@ struct WavFormat {
 // The 44-byte header of a file holding `data_bytes` bytes of samples.
 std::string wav_header(const WavFormat& format, std::uint32_t data_bytes);
 
+// The C library's mode that creates a file for writing which no program
+// started meanwhile inherits: close-on-exec for the GNU C library ("e"), not
+// inheritable for the Windows C runtime ("N"). Each library takes only its
+// own letter. A program that held the capture file open would be taken for
+// another recording into it.
+const char* unshared_write_mode(Build build);
+
 class WavWriter {
 public:
     WavWriter() = default;
@@ -26,7 +35,8 @@ public:
     // The most sample bytes one file can describe; what comes beyond is dropped.
     static constexpr std::uint64_t max_data_bytes = 0xFFFFFFFFull - 37;   // even, leaving room for a pad byte
 
-    // Creates (or replaces) `path` and writes a provisional header.
+    // Creates (or replaces) `path`, kept from the programs started while it
+    // is open, and writes a provisional header.
     bool open(const std::string& path, const WavFormat& format);
     // Appends samples; false when the file could not take them (the disk is
     // full), and from then on: the file keeps what came before.

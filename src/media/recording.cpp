@@ -490,6 +490,10 @@ void record_begin(Tfrmmain& f, Build build, const QString& mp3file)
     if (!writer.empty()) {
         f.log(QStringLiteral("no recording: ") + f.tempwavfile + QStringLiteral(" is being recorded into by ") +
               QString::fromStdString(writer));
+        // Said in the window too, as a device that cannot record is: the
+        // user sees why nothing records.
+        show_message(f, QStringLiteral("不能开始录音：") + f.tempwavfile + QStringLiteral(" 正被另一个程序录音（") +
+                            QString::fromStdString(writer) + QStringLiteral("）。"));
         return;
     }
     f.isRecording = true;

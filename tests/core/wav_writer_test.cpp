@@ -147,3 +147,32 @@ TEST(WavWriter, AFullDiskLeavesAWholeFileOfWhatReachedIt)
     EXPECT_EQ(wav.substr(44 + 8000), std::string(2000, '\2'));
 }
 #endif
+
+TEST(WavWriter, NoProgramStartedDuringTheRecordingInheritsTheFile)
+{
+    // Each C library takes only its own letter (the Windows build's runs in
+    // the wine stage, with every test above).
+    EXPECT_STREQ(unshared_write_mode(Build::Linux), "wbe");
+    EXPECT_STREQ(unshared_write_mode(Build::Windows), "wbN");
+    if (this_build != Build::Linux)
+        return;
+
+    TempDir dir;
+    const auto file = dir.path / "recordfile.wav";
+    WavWriter w;
+    ASSERT_TRUE(w.open(file.string(), {}));
+    // The kernel's record of the writer's descriptor: its flags are close-on-exec.
+    std::string flags;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(fd.path(), ec) != std::filesystem::canonical(file))
+            continue;
+        std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
+        for (std::string line; std::getline(info, line);)
+            if (line.rfind("flags:", 0) == 0)
+                flags = line.substr(6);
+    }
+    ASSERT_FALSE(flags.empty()) << "no descriptor of this process is open on the file";
+    constexpr unsigned long close_on_exec = 02000000;   // O_CLOEXEC
+    EXPECT_NE(std::stoul(flags, nullptr, 8) & close_on_exec, 0u) << flags;
+}

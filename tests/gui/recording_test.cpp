@@ -189,6 +189,7 @@ TEST(Recording, AStartWhileAnotherProgramRecordsIntoTheCaptureFileRecordsNothing
         auto mic = give_microphone(f.w);
         touch("recordfile.wav");
         f.processes->writer = "process 4242";
+        MessageBoxCatcher boxes;
 
         record_begin(f.w, build, f.w.tempwavfile);
 
@@ -196,6 +197,8 @@ TEST(Recording, AStartWhileAnotherProgramRecordsIntoTheCaptureFileRecordsNothing
         EXPECT_TRUE(QFile::exists("recordfile.wav"));
         EXPECT_EQ(mic->made, 0);
         EXPECT_TRUE(logged(f.w, "no recording: recordfile.wav is being recorded into by process 4242"));
+        // The window says so, as it does for a device that cannot record.
+        EXPECT_EQ(boxes.texts, QStringList({"不能开始录音：recordfile.wav 正被另一个程序录音（process 4242）。"}));
         EXPECT_TRUE(f.calls().empty());
     }
 }

@@ -1,6 +1,8 @@
 // The Linux process layer against real processes, inside the sandbox's PID
 // namespace: stopping and killing reach only this program's own processes of
-// exactly the name and role asked for.
+// exactly the name and role asked for; what a line starts holds nothing of
+// this program's and has a session of its own; only a process that records
+// into the capture file is taken for its writer.
 #include "core/search_path.h"
 #include "platform/linux/process_linux.h"
 #include "sandbox.h"
@@ -17,6 +19,10 @@
 #include <iterator>
 #include <spawn.h>
 #include <string>
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -69,6 +75,14 @@ pid_t find_by_marker(const std::string& marker)
     return 0;
 }
 
+// True once a sleeper has started up and sleeps: the files its start opens
+// for a moment (libraries, locale) are closed again.
+bool asleep(pid_t pid)
+{
+    const std::string wchan = read_file("/proc/" + std::to_string(pid) + "/wchan");
+    return wchan.find("pause") != std::string::npos || wchan.find("sleep") != std::string::npos;
+}
+
 bool alive(pid_t pid)
 {
     const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
@@ -76,10 +90,12 @@ bool alive(pid_t pid)
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
-// Bounded polls for a change another process makes; not a measurement.
+// Polls for a change another process makes, until it has happened; the
+// bound only keeps a test that fails from hanging, and is no measurement.
 template <class F> bool eventually(F f)
 {
-    for (int i = 0; i < 500; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
         if (f())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -111,7 +127,7 @@ bool catches_interrupt(pid_t pid)
 std::string ffmpeg_line(int rate)
 {
     return "ffmpeg -nostdin -loglevel quiet -re -f lavfi -i anullsrc=r=" + std::to_string(rate) +
-           " -t 60 -f null - >/dev/null 2>&1";
+           " -f null - >/dev/null 2>&1";
 }
 std::string marker_of(int rate) { return "anullsrc=r=" + std::to_string(rate); }
 
@@ -140,7 +156,8 @@ protected:
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    // A copy of sleep under another program name: a process named `name`.
+    // A copy of sleep under another program name: a process named `name`,
+    // which runs until it is ended ("<name> infinity <marker>").
     std::string named_sleeper(const std::string& name)
     {
         const fs::path copy = dir / name;
@@ -206,7 +223,7 @@ TEST_F(LinuxProcesses, AStopRightAfterTheStartStillEndsTheProgramByItsInterrupt)
     control->set_log([&](const std::string& line) { lines.push_back(line); });
     // A real encoder writing an mp4 file, stopped before it can take interrupts.
     const fs::path mp4 = dir / "demo.mp4";
-    control->run("ffmpeg -nostdin -loglevel quiet -re -f lavfi -i testsrc=size=64x48:rate=10 -t 60 " + mp4.string() +
+    control->run("ffmpeg -nostdin -loglevel quiet -re -f lavfi -i testsrc=size=64x48:rate=10 " + mp4.string() +
                      " &:",
                  ProgRole::Encoder);
     control->stop("ffmpeg", ProgRole::Encoder);
@@ -222,7 +239,7 @@ TEST_F(LinuxProcesses, AStopRightAfterTheStartStillEndsTheProgramByItsInterrupt)
 TEST_F(LinuxProcesses, AKillRightAfterTheStartStillEndsTheProgram)
 {
     // The viewer ended by "off" just after "on" started it: still its shell, or just become itself.
-    control->run(named_sleeper("ffplay") + " 120.31 &:", ProgRole::Player);
+    control->run(named_sleeper("ffplay") + " infinity 120.31 &:", ProgRole::Player);
     control->kill("ffplay", ProgRole::Player);
     EXPECT_TRUE(eventually([] { return linux_processes::starting_processes(ProgRole::Any).empty() &&
                                        linux_processes::own_processes("ffplay", ProgRole::Any).empty(); }));
@@ -233,7 +250,7 @@ TEST_F(LinuxProcesses, AProgramThatNeverTakesTheInterruptIsKilledAfterTheGrace)
     std::vector<std::string> lines;
     control->set_log([&](const std::string& line) { lines.push_back(line); });
     // Started in the background, sleep keeps interrupts ignored for good.
-    control->run(named_sleeper("ffplay") + " 120.6 &:", ProgRole::Player);
+    control->run(named_sleeper("ffplay") + " infinity 120.6 &:", ProgRole::Player);
     const pid_t player = track(wait_for_marker("120.6"));
     ASSERT_GT(player, 0);
     const auto asked = std::chrono::steady_clock::now();
@@ -317,7 +334,7 @@ TEST_F(LinuxProcesses, AConversionIsNeverStoppedAndCountsUntilItHoldsItsFile)
 
     // A conversion that has not opened the capture file yet needs it.
     const std::string ffmpeg = named_sleeper("ffmpeg");
-    control->run(ffmpeg + " 120.7 &:", ProgRole::Converter);
+    control->run(ffmpeg + " infinity 120.7 &:", ProgRole::Converter);
     const pid_t waiting = track(wait_for_marker("120.7"));
     ASSERT_GT(waiting, 0);
     EXPECT_TRUE(control->converting(wav.string()));
@@ -331,14 +348,14 @@ TEST_F(LinuxProcesses, AConversionIsNeverStoppedAndCountsUntilItHoldsItsFile)
     ASSERT_TRUE(eventually([&] { return !alive(waiting); }));
 
     // One that holds the file open reads it to its end whatever happens to the name.
-    control->run(ffmpeg + " 120.8 3<" + wav.string() + " &:", ProgRole::Converter);
+    control->run(ffmpeg + " infinity 120.8 3<" + wav.string() + " &:", ProgRole::Converter);
     const pid_t reading = track(wait_for_marker("120.8"));
     ASSERT_GT(reading, 0);
     EXPECT_TRUE(eventually([&] { return !control->converting(wav.string()); }));
     EXPECT_TRUE(alive(reading));
     // Without the file there is nothing left to lose.
     fs::remove(wav);
-    control->run(ffmpeg + " 120.9 &:", ProgRole::Converter);
+    control->run(ffmpeg + " infinity 120.9 &:", ProgRole::Converter);
     ASSERT_GT(track(wait_for_marker("120.9")), 0);
     EXPECT_FALSE(control->converting(wav.string()));
 }
@@ -403,12 +420,17 @@ TEST_F(LinuxProcesses, AConversionCountsAsRunningFromTheMomentItsLineHasRun)
 {
     // Asked at once, the conversion may be its shell or already itself, or
     // become itself while the process list is read: it counts every time.
+    // It runs until the test has asked and ends it.
     const std::string ffmpeg = named_sleeper("ffmpeg");
     int missed = 0;
     for (int i = 0; i < 100; ++i) {
-        control->run(ffmpeg + " 0.02" + std::to_string(1000 + i) + " &:", ProgRole::Converter);
+        const std::string marker = "130." + std::to_string(1000 + i);
+        control->run(ffmpeg + " infinity " + marker + " &:", ProgRole::Converter);
         if (!control->conversions_running())
             ++missed;
+        const pid_t conversion = wait_for_marker(marker);
+        ASSERT_GT(conversion, 0);
+        ::kill(conversion, SIGKILL);
         ASSERT_TRUE(eventually([&] { return !control->conversions_running(); }));
     }
     EXPECT_EQ(missed, 0);
@@ -421,11 +443,11 @@ TEST_F(LinuxProcesses, StopInterruptsOnlyOurProcessOfThatNameAndRole)
     control->run("setpriv --reuid=65534 --regid=65534 --clear-groups " + ffmpeg_line(8002) + " &:",
                  ProgRole::Encoder);
     // Named "sleep" by the kernel, but its command line begins with ffmpeg.
-    control->run("bash -c 'exec -a ffmpeg-8003 sleep 60' >/dev/null 2>&1 &:", ProgRole::Encoder);
+    control->run("bash -c 'exec -a ffmpeg-8003 sleep infinity' >/dev/null 2>&1 &:", ProgRole::Encoder);
     const std::string ffmpegx = named_sleeper("ffmpegx");
-    control->run(ffmpegx + " 60.8004 &:", ProgRole::Encoder);
-    spawn_foreign({"ffmpeg", "-nostdin", "-loglevel", "quiet", "-re", "-f", "lavfi", "-i", marker_of(8005), "-t",
-                   "60", "-f", "null", "-"});
+    control->run(ffmpegx + " infinity 60.8004 &:", ProgRole::Encoder);
+    spawn_foreign({"ffmpeg", "-nostdin", "-loglevel", "quiet", "-re", "-f", "lavfi", "-i", marker_of(8005), "-f",
+                   "null", "-"});
 
     const pid_t encoder = track(wait_for_marker(marker_of(8000)));
     const pid_t recorder = track(wait_for_marker(marker_of(8001)));
@@ -458,11 +480,11 @@ TEST_F(LinuxProcesses, KillEndsEveryPlayerWeStartedAndNothingElse)
 {
     const std::string ffplay = named_sleeper("ffplay");
     const std::string ffmpeg = named_sleeper("ffmpeg");
-    control->run(ffplay + " 120.1 &:", ProgRole::Player);
-    control->run(ffplay + " 120.2 &:", ProgRole::Player);
-    control->run(ffmpeg + " 120.3 &:", ProgRole::Encoder);
-    control->run(ffplay + " 120.4 &:", ProgRole::Recorder);
-    spawn_foreign({ffplay, "120.5"});
+    control->run(ffplay + " infinity 120.1 &:", ProgRole::Player);
+    control->run(ffplay + " infinity 120.2 &:", ProgRole::Player);
+    control->run(ffmpeg + " infinity 120.3 &:", ProgRole::Encoder);
+    control->run(ffplay + " infinity 120.4 &:", ProgRole::Recorder);
+    spawn_foreign({ffplay, "infinity", "120.5"});
 
     const pid_t player1 = track(wait_for_marker("120.1"));
     const pid_t player2 = track(wait_for_marker("120.2"));
@@ -487,7 +509,7 @@ TEST_F(LinuxProcesses, KillEndsEveryPlayerWeStartedAndNothingElse)
 TEST_F(LinuxProcesses, WhatAnotherLiveRunStartedIsNeverReachedWhatAnEndedRunLeftIs)
 {
     // Another run of the program that is still alive, and one that was killed.
-    const pid_t live_run = spawn_foreign({"sleep", "120.11"});
+    const pid_t live_run = spawn_foreign({"sleep", "infinity", "120.11"});
     ASSERT_GT(wait_for_marker("120.11"), 0);
     const std::string live_mark = linux_processes::run_mark_of(live_run);
     const pid_t ended_run = spawn_foreign({"true"});
@@ -506,11 +528,11 @@ TEST_F(LinuxProcesses, WhatAnotherLiveRunStartedIsNeverReachedWhatAnEndedRunLeft
                          " " + line + " &:",
                      ProgRole::Other);
     };
-    started_by(live_mark, ffmpeg + " 120.12", ProgRole::Encoder);
-    started_by(live_mark, ffplay + " 120.13", ProgRole::Player);
-    started_by(ended_mark, ffmpeg + " 120.14", ProgRole::Encoder);
-    started_by(ended_mark, ffplay + " 120.15", ProgRole::Player);
-    control->run(ffplay + " 120.16 &:", ProgRole::Player);   // this run's own
+    started_by(live_mark, ffmpeg + " infinity 120.12", ProgRole::Encoder);
+    started_by(live_mark, ffplay + " infinity 120.13", ProgRole::Player);
+    started_by(ended_mark, ffmpeg + " infinity 120.14", ProgRole::Encoder);
+    started_by(ended_mark, ffplay + " infinity 120.15", ProgRole::Player);
+    control->run(ffplay + " infinity 120.16 &:", ProgRole::Player);   // this run's own
     const pid_t live_encoder = track(wait_for_marker("120.12"));
     const pid_t live_player = track(wait_for_marker("120.13"));
     const pid_t left_encoder = track(wait_for_marker("120.14"));
@@ -548,12 +570,112 @@ TEST_F(LinuxProcesses, AFileAnotherProcessWritesIsKnownByThatProcess)
     std::ofstream(wav) << "RIFF";
     // Each holds the file from the moment it is named sleep.
     const auto sleeping = [](pid_t pid) { return read_file("/proc/" + std::to_string(pid) + "/comm") == "sleep\n"; };
-    const pid_t reader = spawn_foreign({"bash", "-c", "exec 3<" + wav.string() + "; exec sleep 120.21"});
+    const pid_t reader = spawn_foreign({"bash", "-c", "exec 3<" + wav.string() + "; exec sleep infinity 120.21"});
     ASSERT_TRUE(eventually([&] { return sleeping(reader); }));
     EXPECT_EQ(control->writer_of(wav.string()), "");   // reading is no writing
-    const pid_t writer = spawn_foreign({"bash", "-c", "exec 3>>" + wav.string() + "; exec sleep 120.22"});
+    const pid_t writer = spawn_foreign({"bash", "-c", "exec 3>>" + wav.string() + "; exec sleep infinity 120.22"});
     ASSERT_TRUE(eventually([&] { return sleeping(writer); }));
     EXPECT_EQ(control->writer_of(wav.string()), "process " + std::to_string(writer));
+}
+
+TEST_F(LinuxProcesses, OnlyAProcessThatRecordsIntoTheFileIsItsWriter)
+{
+    const fs::path wav = dir / "recordfile.wav";
+    std::ofstream(wav) << "RIFF";
+    const std::string holder = named_sleeper("holder");
+    // A line's program that holds the file through a descriptor its shell
+    // passed on, as everything a run started did while runs passed their
+    // descriptors on; and one that opened the file itself (close-on-exec,
+    // as a run of this program opens its capture file).
+    const auto inherited = [&](const std::string& marker) {
+        return "(exec 3>>" + wav.string() + "; exec " + holder + " infinity " + marker + ") &:";
+    };
+    const auto opened_itself = [&](const std::string& marker) {
+        return "python3 -c 'import os, sys, time; fd = os.open(sys.argv[1], os.O_WRONLY); time.sleep(1e9)' " +
+               wav.string() + " " + marker + " &:";
+    };
+    struct Case {
+        const char* what;
+        std::string line;
+        ProgRole role;
+        bool writer;
+    };
+    const Case cases[] = {
+        {"a player that inherited it", inherited("150.1"), ProgRole::Player, false},
+        {"a file manager or viewer that inherited it", inherited("150.2"), ProgRole::Other, false},
+        {"an encoder that inherited it", inherited("150.3"), ProgRole::Encoder, false},
+        {"a recorder", inherited("150.4"), ProgRole::Recorder, true},
+        {"a run started from a file manager of ours", opened_itself("150.5"), ProgRole::Other, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        control->run(c.line, c.role);
+        const std::string marker = c.line.substr(c.line.find("150."), 5);
+        const pid_t pid = track(wait_for_marker(marker));
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(eventually([&] { return linux_processes::holds_open(pid, wav.string(), true); }));
+        EXPECT_EQ(control->writer_of(wav.string()), c.writer ? "process " + std::to_string(pid) : "");
+        ::kill(pid, SIGKILL);
+        ASSERT_TRUE(eventually([&] { return !alive(pid); }));
+    }
+}
+
+TEST_F(LinuxProcesses, TheFileOpenedThroughAnotherMountIsTheSameFile)
+{
+    const fs::path wav = dir / "recordfile.wav";
+    std::ofstream(wav) << "RIFF";
+    // The same folder bound to a second place: another mount, the same files.
+    const fs::path bound = dir / "bound";
+    fs::create_directories(bound);
+    ASSERT_EQ(::mount(dir.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    struct Unmounts {
+        fs::path path;
+        ~Unmounts() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmounts{bound};
+    const pid_t writer =
+        spawn_foreign({"bash", "-c", "exec 3>>" + (bound / "recordfile.wav").string() + "; exec sleep infinity 120.23"});
+    ASSERT_TRUE(eventually([&] { return read_file("/proc/" + std::to_string(writer) + "/comm") == "sleep\n"; }));
+    EXPECT_TRUE(linux_processes::holds_open(writer, wav.string(), true));
+    EXPECT_EQ(control->writer_of(wav.string()), "process " + std::to_string(writer));
+}
+
+TEST_F(LinuxProcesses, WhatALineStartsHoldsNothingOfOursAndHasASessionOfItsOwn)
+{
+    // Opened without close-on-exec, as a library may open its files and
+    // sockets: a capture file and a socket.
+    const int file = ::open((dir / "recordfile.wav").c_str(), O_WRONLY | O_CREAT, 0600);
+    const int socket = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    ASSERT_GE(file, 3);
+    ASSERT_GE(socket, 3);
+    struct Closes {
+        int a, b;
+        ~Closes()
+        {
+            ::close(a);
+            ::close(b);
+        }
+    } closes{file, socket};
+    const std::string holder = named_sleeper("holder");
+    int n = 0;
+    for (ProgRole role : {ProgRole::Encoder, ProgRole::Player, ProgRole::Recorder, ProgRole::Converter,
+                          ProgRole::Other}) {
+        SCOPED_TRACE(role_name(role));
+        const std::string marker = "160." + std::to_string(++n);
+        control->run(holder + " infinity " + marker + " &:", role);
+        const pid_t pid = track(wait_for_marker(marker));
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(eventually([&] { return asleep(pid); }));
+        std::vector<std::string> descriptors;
+        for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+            descriptors.push_back(e.path().filename().string());
+        std::sort(descriptors.begin(), descriptors.end());
+        EXPECT_EQ(descriptors, (std::vector<std::string>{"0", "1", "2"}));
+        // A signal to this program's process group, or the hang-up of its
+        // terminal, does not reach it.
+        EXPECT_NE(::getsid(pid), ::getsid(0));
+        EXPECT_NE(::getpgid(pid), ::getpgrp());
+        ::kill(pid, SIGKILL);
+    }
 }
 
 TEST_F(LinuxProcesses, NothingToStopIsNoError)

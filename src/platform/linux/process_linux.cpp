@@ -4,6 +4,7 @@
 #include "core/search_path.h"
 
 #include <algorithm>
+#include <deque>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -11,10 +12,11 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,8 +70,13 @@ long real_uid_of(const std::string& dir)
 // What /proc/<pid>/stat tells after the parenthesised name.
 struct Stat {
     char state = '?';          // '?' when the process is gone
+    pid_t session = 0;
     unsigned long flags = 0;
     unsigned long long start = 0;   // clock ticks after boot
+    // Where the environment ends in the process's memory: 0 while it executes
+    // a new program that has not got its environment yet (and for a kernel
+    // thread or a process that is gone).
+    unsigned long long environment_end = 0;
 };
 
 Stat stat_of(const std::string& dir)
@@ -85,10 +92,14 @@ Stat stat_of(const std::string& dir)
         try {
             if (i == 0)
                 result.state = field[0];
+            else if (i == 3)
+                result.session = static_cast<pid_t>(std::stol(field));
             else if (i == 6)
                 result.flags = std::stoul(field);
-            else if (i == 19) {
+            else if (i == 19)
                 result.start = std::stoull(field);
+            else if (i == 48) {
+                result.environment_end = std::stoull(field);
                 break;
             }
         } catch (...) {
@@ -122,26 +133,116 @@ std::string environment_value(const std::string& environ_bytes, const std::strin
     return {};
 }
 
+// How long one look at the process list waits, in all, for processes caught
+// in the middle of executing their program.
+constexpr auto starting_wait_per_look = std::chrono::milliseconds(50);
+
+// What is left of a look's wait for processes in the middle of their start.
+class StartingWait {
+public:
+    bool left() const { return std::chrono::steady_clock::now() < until_; }
+
+private:
+    std::chrono::steady_clock::time_point until_ = std::chrono::steady_clock::now() + starting_wait_per_look;
+};
+
+// The moment this run's process started, in clock ticks after boot.
+unsigned long long own_start()
+{
+    static const unsigned long long start = stat_of("/proc/self").start;
+    return start;
+}
+
+// The lines this run started last. Each line's shell leads a session of its
+// own, which everything the line starts stays in: a program of the line is
+// known by its session even while it executes and its environment cannot
+// be read yet.
+struct LineSession {
+    pid_t session;
+    unsigned long long start;   // of the line's shell
+    ProgRole role;
+};
+
+class LineSessions {
+public:
+    void add(const LineSession& line)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.push_back(line);
+        if (lines_.size() > kept)
+            lines_.pop_front();
+    }
+    // The line whose session the process is in; none when it is no line's
+    // of this run (a session that began before the line did is another's
+    // that got the same id).
+    std::optional<LineSession> of(const Stat& process) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const LineSession& line : lines_)
+            if (line.session == process.session && process.start >= line.start)
+                return line;
+        return std::nullopt;
+    }
+
+private:
+    // A program is caught executing only just after its line ran.
+    static constexpr std::size_t kept = 64;
+    mutable std::mutex mutex_;
+    std::deque<LineSession> lines_;
+};
+
+LineSessions& line_sessions()
+{
+    static LineSessions sessions;
+    return sessions;
+}
+
 // A process's environment. While a process executes a new program, its name
 // is already the new one but its environment reads empty or fails for a
 // moment (tens of microseconds, longer under load), even when its command
 // line already reads: that moment is waited out, so a program in the middle
-// of its start is never taken for somebody else's. (A program really started
-// with no environment at all costs the wait; none of the names looked for
-// is started so.) Only a process that may be one of ours in its start is
-// waited for: `may_be_starting`.
-std::string environment_of(const std::string& dir, bool may_be_starting)
+// of its start is never taken for somebody else's.
+//
+// The wait is taken only when it can matter, so that a look never stalls
+// whatever else the user runs:
+// - only for a process that is really in the middle of executing: the end
+//   of its environment is not set yet. A program the user started with no
+//   environment at all (`env -i ...`) has one, however empty, and is not
+//   waited for;
+// - only for one that can be a line's program (`may_be_starting`: of the
+//   name looked for, or a shell or nohup about to become it) and that began
+//   after this run did. Every line, of this run or another, forks its
+//   program anew and executes it at once, so it is caught executing only
+//   just after it began; a process that began before this run and executes
+//   now is no line of ours (or one whose start an earlier look saw, and the
+//   next look sees again);
+// - and for all such processes of one look together at most
+//   starting_wait_per_look. One still executing when that has run out (a
+//   busy machine may hold a start for longer) is known only if it is in the
+//   session of a line this run started: it then has the marks that line gave.
+std::string environment_of(const std::string& dir, bool may_be_starting, StartingWait& wait)
 {
-    constexpr auto bound = std::chrono::milliseconds(500);
-    const auto asked = std::chrono::steady_clock::now();
     for (;;) {
         std::string env = read_file(dir + "/environ");
         if (!env.empty() || !may_be_starting)
             return env;
         const Stat s = stat_of(dir);
-        if (s.state == '?' || s.state == 'Z' || s.state == 'X' || is_kernel_thread(s) ||
-            std::chrono::steady_clock::now() - asked >= bound)
+        if (s.state == '?' || s.state == 'Z' || s.state == 'X' || is_kernel_thread(s))
             return env;
+        // Read once more: the first read may have caught the program it
+        // left, whose memory was gone, while its new environment was ready.
+        if (s.environment_end != 0)
+            return read_file(dir + "/environ");
+        if (s.start < own_start())
+            return env;
+        if (!wait.left()) {
+            const std::optional<LineSession> line = line_sessions().of(s);
+            if (!line)
+                return env;
+            const std::string marks = std::string(owner_variable) + "=" + owner_mark() + '\0' + role_variable + "=" +
+                                      role_name(line->role) + '\0';
+            return marks;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 }
@@ -186,6 +287,7 @@ std::vector<OwnProcess> scan(ProgRole role, Runs runs, const std::string& wanted
     const pid_t self = ::getpid();
     const std::string own = owner_mark();
     std::map<std::string, bool> alive;   // by mark, for this look
+    StartingWait wait;
 
     DIR* proc = ::opendir("/proc");
     if (!proc)
@@ -199,7 +301,7 @@ std::vector<OwnProcess> scan(ProgRole role, Runs runs, const std::string& wanted
         if (real_uid_of(dir) != uid)
             continue;
         const std::string comm = comm_of(dir);
-        const std::string env = environment_of(dir, wanted.empty() || comm == wanted || is_launcher(comm));
+        const std::string env = environment_of(dir, wanted.empty() || comm == wanted || is_launcher(comm), wait);
         const std::string role_mark = environment_value(env, role_variable);
         if (!(with_conversions && !role_mark.empty()) && !role_matches(role_mark, role))
             continue;
@@ -270,21 +372,142 @@ std::string live_name(pid_t pid)
     return comm_of(dir);
 }
 
-// Whether descriptor `fd` of `pid` may write (its access mode is not read-only).
-bool opened_for_writing(pid_t pid, const char* fd)
+// What /proc/<pid>/fdinfo/<fd> tells of an open file. The kernel writes it
+// from what it holds for the descriptor, without asking the file's file
+// system, so a hung network mount never blocks reading it (a stat() through
+// /proc/<pid>/fd/<fd> would).
+struct OpenFile {
+    bool read = false;        // false when the descriptor is gone
+    unsigned long flags = 0;  // the open flags, O_CLOEXEC among them
+    long mount = -1;          // the mount id, as /proc/<pid>/mountinfo names it
+    bool has_inode = false;   // older kernels do not tell the inode
+    unsigned long long inode = 0;
+};
+
+OpenFile open_file_info(const std::string& fdinfo_path)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/fdinfo/" + fd);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("flags:", 0) != 0)
-            continue;
-        try {
-            return (std::stoul(line.substr(6), nullptr, 8) & O_ACCMODE) != O_RDONLY;
-        } catch (...) {
+    // Its first lines ("pos:", "flags:", "mnt_id:", "ino:") are all that is
+    // read; one look reads many of them.
+    OpenFile result;
+    const int fd = ::open(fdinfo_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return result;
+    char text[256];
+    ssize_t n;
+    do {
+        n = ::read(fd, text, sizeof text - 1);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n <= 0)
+        return result;
+    text[n] = '\0';
+    const auto field = [&text](const char* name, int base, unsigned long long& value) {
+        const char* at = std::strstr(text, name);
+        if (!at || (at != text && at[-1] != '\n'))
             return false;
+        char* end = nullptr;
+        value = std::strtoull(at + std::strlen(name), &end, base);
+        return end != at + std::strlen(name);
+    };
+    unsigned long long flags = 0, mount = 0;
+    if (!field("flags:", 8, flags) || !field("mnt_id:", 10, mount))
+        return result;
+    result.read = true;
+    result.flags = static_cast<unsigned long>(flags);
+    result.mount = static_cast<long>(mount);
+    result.has_inode = field("ino:", 10, result.inode);
+    return result;
+}
+
+// The device ("major:minor") of mount `mount` as process `pid` sees its
+// mounts; empty when it has no such mount.
+std::string mount_device(const std::string& pid, long mount)
+{
+    std::istringstream lines(read_file("/proc/" + pid + "/mountinfo"));
+    std::string line;
+    const std::string id = std::to_string(mount) + " ";
+    while (std::getline(lines, line)) {
+        if (line.rfind(id, 0) != 0)
+            continue;
+        std::istringstream fields(line);
+        std::string mount_id, parent, device;
+        fields >> mount_id >> parent >> device;
+        return device;
+    }
+    return {};
+}
+
+// A file as open descriptors show it: its inode on its mount, and the name
+// the kernel gives it (for kernels whose descriptors do not tell the inode).
+struct FileIdentity {
+    bool known = false;
+    long mount = -1;
+    std::string device;
+    unsigned long long inode = 0;
+    std::string path;
+};
+
+// Takes the identity from a descriptor of this process opened on the file
+// itself (O_PATH: without reading or writing it), so that it is the same
+// record every other process's descriptors show.
+FileIdentity identity_of(const std::string& file)
+{
+    FileIdentity id;
+    const int fd = ::open(file.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return id;
+    const OpenFile info = open_file_info("/proc/self/fdinfo/" + std::to_string(fd));
+    char path[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
+    if (info.read && n > 0) {
+        id.known = true;
+        id.mount = info.mount;
+        id.inode = info.inode;
+        id.path.assign(path, size_t(n));
+        id.device = mount_device("self", id.mount);
+    }
+    ::close(fd);
+    return id;
+}
+
+// The flags of a descriptor of `pid` open on `file`, or -1 when it has none;
+// with `for_writing`, only one that may write to it.
+long open_flags_on(pid_t pid, const FileIdentity& file, bool for_writing)
+{
+    if (!file.known)
+        return -1;
+    const std::string process = std::to_string(pid);
+    const std::string fdinfo = "/proc/" + process + "/fdinfo/";
+    DIR* dir = ::opendir(fdinfo.c_str());
+    if (!dir)
+        return -1;
+    long flags = -1;
+    while (dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const OpenFile open = open_file_info(fdinfo + entry->d_name);
+        if (!open.read || (for_writing && (open.flags & O_ACCMODE) == O_RDONLY))
+            continue;
+        bool same = false;
+        if (!open.has_inode) {
+            // Without the inode, only the same mount and the same name tell it.
+            char path[4096];
+            const ssize_t n =
+                ::readlink(("/proc/" + process + "/fd/" + entry->d_name).c_str(), path, sizeof path);
+            same = open.mount == file.mount && n > 0 && file.path == std::string(path, size_t(n));
+        } else if (open.inode == file.inode) {
+            // The same file system reached through another mount (a bind
+            // mount, another mount namespace) has another mount id.
+            same = open.mount == file.mount ||
+                   (!file.device.empty() && mount_device(process, open.mount) == file.device);
+        }
+        if (same) {
+            flags = static_cast<long>(open.flags);
+            break;
         }
     }
-    return false;
+    ::closedir(dir);
+    return flags;
 }
 
 }  // namespace
@@ -358,16 +581,26 @@ pid_t start_shell(const std::string& line, ProgRole role)
         sigaddset(&defaults, s);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    // A conversion runs in a session of its own: the interrupt or hang-up
-    // that a terminal sends to this program and all it started (Ctrl+C, a
-    // closed terminal) must not cut a recording's mp3 short.
-    if (role == ProgRole::Converter)
-        flags |= POSIX_SPAWN_SETSID;
-    posix_spawnattr_setflags(&attr, flags);
+    // Every line runs in a session of its own. The interrupt or hang-up that
+    // a terminal sends to this program's whole process group (Ctrl+C, a
+    // closed terminal, a kill of the group at a session's end) then reaches
+    // only this program, whose own closing stops what it started once: an
+    // encoder that got the group's signal and then the stop's would take the
+    // second as "exit at once" and leave its mp4 without an index, and a
+    // conversion must not be cut short at all.
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+
+    // Only standard input, output and error reach the shell and what it
+    // starts, whatever this program or its libraries have open: a player
+    // started during a recording must not hold the capture file open for
+    // writing (or a socket of ours) for as long as it lives.
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addclosefrom_np(&files, 3);
 
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, env.data());
+    const int rc = posix_spawn(&pid, "/bin/sh", &files, &attr, argv, env.data());
+    posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attr);
     return rc == 0 ? pid : -1;
 }
@@ -377,6 +610,8 @@ int run_shell(const std::string& line, ProgRole role)
     const pid_t pid = start_shell(line, role);
     if (pid < 0)
         return -1;
+    // The shell is not reaped yet: its start still reads.
+    line_sessions().add({pid, stat_of("/proc/" + std::to_string(pid)).start, role});
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
@@ -428,28 +663,7 @@ int signal_own_processes(const std::string& name, ProgRole role, int sig, bool w
 
 bool holds_open(pid_t pid, const std::string& file, bool for_writing)
 {
-    struct stat wanted {};
-    if (::stat(file.c_str(), &wanted) != 0)
-        return false;
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    DIR* dir = ::opendir(fds.c_str());
-    if (!dir)
-        return false;
-    bool found = false;
-    while (dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        struct stat open_file {};
-        if (::stat((fds + "/" + entry->d_name).c_str(), &open_file) != 0 || open_file.st_dev != wanted.st_dev ||
-            open_file.st_ino != wanted.st_ino)
-            continue;
-        if (for_writing && !opened_for_writing(pid, entry->d_name))
-            continue;
-        found = true;
-        break;
-    }
-    ::closedir(dir);
-    return found;
+    return open_flags_on(pid, identity_of(file), for_writing) != -1;
 }
 
 bool conversions_running()
@@ -467,10 +681,11 @@ bool conversion_needs(const std::string& file)
     // A conversion that has the file open reads it to its end, even once the
     // name is deleted and a new file takes it; one still starting has not
     // opened it yet. Any run's conversion counts.
+    const FileIdentity identity = identity_of(file);
     for (const OwnProcess& p : scan(ProgRole::Converter, Runs::All, "ffmpeg")) {
         if (is_launcher(p.comm))
             return true;
-        if (p.comm == "ffmpeg" && !holds_open(p.pid, file))
+        if (p.comm == "ffmpeg" && open_flags_on(p.pid, identity, false) == -1)
             return true;
     }
     return false;
@@ -478,6 +693,9 @@ bool conversion_needs(const std::string& file)
 
 pid_t writer_of(const std::string& file)
 {
+    const FileIdentity identity = identity_of(file);
+    if (!identity.known)
+        return 0;
     const long uid = static_cast<long>(::getuid());
     const pid_t self = ::getpid();
     DIR* proc = ::opendir("/proc");
@@ -487,12 +705,25 @@ pid_t writer_of(const std::string& file)
     while (dirent* entry = ::readdir(proc)) {
         char* end = nullptr;
         const long pid = std::strtol(entry->d_name, &end, 10);
-        if (pid <= 0 || *end != '\0' || pid == self || real_uid_of(std::string("/proc/") + entry->d_name) != uid)
+        const std::string dir = std::string("/proc/") + entry->d_name;
+        if (pid <= 0 || *end != '\0' || pid == self || real_uid_of(dir) != uid)
             continue;
-        if (holds_open(static_cast<pid_t>(pid), file, true)) {
-            writer = static_cast<pid_t>(pid);
-            break;
-        }
+        const long flags = open_flags_on(static_cast<pid_t>(pid), identity, true);
+        if (flags == -1)
+            continue;
+        // Only a process that records into the file counts. A capture opens
+        // it itself, close-on-exec (a run of this program, whoever started
+        // it); a recorder line records. A program some run of this program
+        // started for anything else (a player, a viewer, a file manager)
+        // that holds it through a descriptor it inherited, from a run that
+        // passed its descriptors on, records nothing into it.
+        const std::string env = read_file(dir + "/environ");
+        const std::string role = environment_value(env, role_variable);
+        const bool started_by_a_run = !environment_value(env, owner_variable).empty();
+        if (started_by_a_run && role != role_name(ProgRole::Recorder) && (flags & O_CLOEXEC) == 0)
+            continue;
+        writer = static_cast<pid_t>(pid);
+        break;
     }
     ::closedir(proc);
     return writer;

@@ -3,7 +3,11 @@
 // against real processes.
 //
 // Every command line runs through the shell, which is waited for; long-running
-// programs are put in the background by the line itself (" &:"). Each shell
+// programs are put in the background by the line itself (" &:"). The shell
+// starts in a session of its own, with only descriptors 0 to 2 of this
+// program: what a line starts neither shares this program's process group
+// (a signal to the group reaches only this program) nor holds any file or
+// socket of this program open. Each shell
 // carries two environment variables that every program it starts inherits:
 // ORVANTA_OWNER (started by this program for this user: the user's id) and
 // ORVANTA_ROLE (what the line starts: encoder, player, recorder, converter or
@@ -84,7 +88,9 @@ std::vector<pid_t> run_processes();
 int signal_own_processes(const std::string& name, ProgRole role, int sig, bool with_starting = false);
 
 // True when `pid` has `file` open (the same file, whatever name it was opened
-// by); with `for_writing`, only when it may write to it.
+// by); with `for_writing`, only when it may write to it. Reads only what the
+// kernel keeps for the descriptors, never asking the open files' file
+// systems, so a hung mount does not block it.
 bool holds_open(pid_t pid, const std::string& file, bool for_writing = false);
 
 // True while a conversion of any run of this user runs or is starting.
@@ -94,8 +100,10 @@ bool conversions_running();
 // it is starting, or runs without having the file open.
 bool conversion_needs(const std::string& file);
 
-// Another process of this user (not this one) that has `file` open for
-// writing; 0 when there is none.
+// Another process of this user (not this one) that records into `file`:
+// has it open for writing, and is not a program that a run of this program
+// started for anything but recording and that holds the file only through a
+// descriptor it inherited. 0 when there is none.
 pid_t writer_of(const std::string& file);
 
 // The stops under way: each process a stop was meant for, until it has ended.

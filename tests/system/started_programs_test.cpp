@@ -1,0 +1,360 @@
+// What the real program starts is on its own: it holds none of the
+// program's files or sockets, so a player started during a recording never
+// stops the next one, and a signal to the program's process group (Ctrl+C,
+// a closed terminal, a kill of the group) reaches only the program, whose
+// closing then stops the demonstration's encoder once and keeps its mp4.
+// The installed program in the sandbox, with its microphone, real ffmpeg and
+// ffplay.
+#include "../net/udp_support.h"
+#include "core/messages.h"
+#include "sandbox.h"
+#include "system_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <csignal>
+#include <linux/kcmp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string teacher_guid = "{0A0B0C0D-0000-4000-8000-00000000CAFE}";
+
+QByteArray teacher_says(MessageKind kind)
+{
+    return QByteArray::fromStdString(build_message(kind, Sender{teacher_guid, "c1", "t1"}));
+}
+
+// A run of the installed program in its own folder, driven through its test
+// control channel.
+class InstalledRun {
+public:
+    explicit InstalledRun(const QString& folder) : folder_(folder), control_path_(folder + "/control") {}
+    ~InstalledRun()
+    {
+        if (program.state() == QProcess::NotRunning)
+            return;
+        program.terminate();
+        if (!program.waitForFinished(10000)) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    }
+    // Starts it with these variables added, as the leader of a process group
+    // of its own when `own_group` (as a terminal starts it), and waits for
+    // its window.
+    bool start(const QList<QPair<QString, QString>>& extra = {}, bool own_group = false)
+    {
+        QList<QPair<QString, QString>> variables = extra;
+        variables.append({"ORVANTA_TEST_CONTROL", control_path_});
+        // As from a desktop's launcher: what it starts holds no pipe of ours.
+        program.setStandardOutputFile(QProcess::nullDevice());
+        program.setStandardErrorFile(QProcess::nullDevice());
+        if (own_group)
+            program.setChildProcessModifier([] { ::setpgid(0, 0); });
+        // A window of that title may be another's (a window a test before
+        // left behind): its control channel answers once its own is made.
+        return start_installed_program(program, folder_, variables) &&
+               pump_until([&] { return control("ping") == R"({"ok":true,"value":"pong"})"; }, 30000);
+    }
+    QByteArray control(const QByteArray& command)
+    {
+        QLocalSocket s;
+        s.connectToServer(control_path_);
+        if (!s.waitForConnected(1000))
+            return {};
+        s.write(command + "\n");
+        s.flush();
+        QByteArray reply;
+        while (!reply.contains('\n') && s.waitForReadyRead(5000))
+            reply += s.readAll();
+        return reply.trimmed();
+    }
+    pid_t pid() const { return pid_t(program.processId()); }
+    bool finished(int ms) { return program.state() == QProcess::NotRunning || program.waitForFinished(ms); }
+
+    QProcess program;
+
+private:
+    QString folder_;
+    QString control_path_;
+};
+
+// Ends whatever a failed test left running in the sandbox.
+struct EndsLeftovers {
+    QStringList names{"ffmpeg", "ffplay"};
+    ~EndsLeftovers()
+    {
+        for (const QString& name : names)
+            for (const QString& pid : sandbox_processes(name))
+                ::kill(pid.toInt(), SIGKILL);
+    }
+};
+
+std::vector<int> descriptors_of(pid_t pid)
+{
+    std::vector<int> fds;
+    const QDir dir("/proc/" + QString::number(pid) + "/fd");
+    for (const QString& fd : dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        fds.push_back(fd.toInt());
+    std::sort(fds.begin(), fds.end());
+    return fds;
+}
+
+// The descriptors of `started` above 2 that are one open file with one of
+// `program`'s (the kernel compares them: only an inherited descriptor is).
+std::vector<int> descriptors_shared_with(pid_t started, pid_t program)
+{
+    std::vector<int> shared;
+    const std::vector<int> ours = descriptors_of(program);
+    for (int fd : descriptors_of(started)) {
+        if (fd <= 2)
+            continue;
+        for (int own : ours)
+            if (::syscall(SYS_kcmp, started, program, KCMP_FILE, fd, own) == 0) {
+                shared.push_back(fd);
+                break;
+            }
+    }
+    return shared;
+}
+
+class StartedPrograms : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_SANDBOX();
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs the sandbox's X server";
+        recordings = dir.filePath("recordings/");
+        ASSERT_TRUE(QDir().mkpath(recordings));
+    }
+    // The program installed in `folder`, of class "c1".
+    void install(const QString& folder, const QByteArray& extra_config = "")
+    {
+        const QByteArray config =
+            R"({"classname":"c1","myname":"s1","mp4folder":")" + recordings.toUtf8() + "\"" + extra_config + "}";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(install_program(QDir(folder), config));
+    }
+    QStringList files(const char* pattern) const
+    {
+        return QDir(recordings).entryList({pattern}, QDir::Files, QDir::Name);
+    }
+
+    EndsLeftovers leftovers;
+    QTemporaryDir dir;
+    QString recordings;
+};
+
+}  // namespace
+
+TEST_F(StartedPrograms, ARecordingStartsAgainWhileThePlayerStartedDuringTheLastOneRuns)
+{
+    const QString folder = dir.filePath("student");
+    install(folder);
+    InstalledRun run(folder);
+    ASSERT_TRUE(run.start());
+    const QByteArray idle = run.control("get cmdrecord text");
+    const QString capture = folder + "/recordfile.wav";
+    const auto record = [&] {
+        run.control("click cmdrecord");
+        return pump_until([&] { return run.control("get cmdrecord text") != idle; }, 10000) &&
+               pump_until([&] { return QFileInfo(capture).size() > 100000; }, 10000);
+    };
+    const auto stop = [&] {
+        run.control("click cmdrecord");
+        return pump_until([&] { return run.control("get cmdrecord text") == idle; }, 10000);
+    };
+
+    ASSERT_TRUE(record()) << "the first recording did not start";
+    // The teacher demonstrates: the player starts while the capture file is open.
+    send_raw(teacher_says(MessageKind::On), 9022);
+    QStringList player;
+    ASSERT_TRUE(pump_until([&] { return (player = sandbox_processes("ffplay")).size() == 1; }, 10000));
+    EXPECT_EQ(descriptors_shared_with(player.front().toInt(), run.pid()), std::vector<int>{})
+        << "the player holds descriptors of the program";
+    ASSERT_TRUE(stop());
+
+    // The next recording, while the player still runs.
+    EXPECT_TRUE(record()) << run.control("log").toStdString();
+    ASSERT_TRUE(stop());
+    EXPECT_EQ(sandbox_processes("ffplay"), player);
+
+    QStringList made;
+    ASSERT_TRUE(pump_until([&] { return (made = files("*.mp3")).size() == 2 && sandbox_processes("ffmpeg").isEmpty(); },
+                           20000))
+        << made.join(' ').toStdString();
+    for (const QString& mp3 : made) {
+        const Probe p = probe(recordings + mp3);
+        EXPECT_EQ(p.format, "mp3") << mp3.toStdString();
+        EXPECT_GT(p.seconds, 0.5) << mp3.toStdString();
+    }
+    run.control("click cmdexit");
+    EXPECT_TRUE(run.finished(10000));
+}
+
+TEST_F(StartedPrograms, AViewerOrFolderWindowOpenedDuringARecordingHoldsOnlyTheStandardDescriptors)
+{
+    // Stand-ins for the help viewer and the file manager, found first in the
+    // search path: each becomes a program that runs until it is ended.
+    const QString bin = dir.filePath("bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    for (const char* name : {"evince", "nautilus"}) {
+        const QString script = bin + "/" + name;
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexec \"$0-held\" infinity\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        ASSERT_TRUE(QFile::copy("/bin/sleep", script + "-held"));
+    }
+    const QString folder = dir.filePath("student");
+    install(folder);
+    // The help document the help button opens.
+    QFile manual(folder + "/KP51734_ArdenvaTamselQorin版安装使用手册.pdf");
+    ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
+    manual.close();
+    InstalledRun run(folder);
+    ASSERT_TRUE(run.start({{"PATH", bin + ":" + qEnvironmentVariable("PATH")}}));
+    const QByteArray idle = run.control("get cmdrecord text");
+    run.control("click cmdrecord");
+    ASSERT_TRUE(pump_until([&] { return QFileInfo(folder + "/recordfile.wav").size() > 10000; }, 10000));
+
+    struct Case {
+        QByteArray button;
+        QString program;
+    };
+    for (const Case& c : {Case{"cmdhelp", "evince-held"}, Case{"cmdmedia", "nautilus-held"}}) {
+        SCOPED_TRACE(c.button.toStdString());
+        leftovers.names << c.program;
+        run.control("click " + c.button);
+        QStringList started;
+        ASSERT_TRUE(pump_until([&] { return (started = sandbox_processes(c.program)).size() == 1; }, 10000));
+        const pid_t pid = started.front().toInt();
+        // Once it sleeps, the files its start opens for a moment are closed.
+        ASSERT_TRUE(pump_until([&] {
+            QFile wchan("/proc/" + QString::number(pid) + "/wchan");
+            return wchan.open(QIODevice::ReadOnly) && wchan.readAll().contains("pause");
+        }, 30000));
+        EXPECT_EQ(descriptors_of(pid), (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(descriptors_shared_with(pid, run.pid()), std::vector<int>{});
+        ::kill(pid, SIGKILL);
+    }
+    run.control("click cmdrecord");
+    EXPECT_TRUE(pump_until([&] { return run.control("get cmdrecord text") == idle; }, 10000));
+    run.control("click cmdexit");
+    EXPECT_TRUE(run.finished(10000));
+}
+
+namespace {
+
+// True once the process has its own interrupt handler (ffmpeg installs it a
+// moment after it starts; a signal before then would be ignored).
+bool catches_interrupt(const QString& pid)
+{
+    QFile status("/proc/" + pid + "/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGINT - 1)) & 1;
+    return false;
+}
+
+// A socket that joined the screen stream's multicast group; -1 when it could not.
+int join_stream()
+{
+    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(7667);
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    ip_mreq m{};
+    m.imr_multiaddr.s_addr = inet_addr("234.234.234.234");
+    m.imr_interface.s_addr = htonl(INADDR_ANY);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) != 0) {
+        ::close(s);
+        return -1;
+    }
+    return s;
+}
+
+// How many H.264 sequence parameter sets (start code, NAL type 7) the stream
+// has carried to `s` so far: the encoder sends one with every group of
+// frames, so they count the video it has encoded.
+int sequence_headers_read(int s)
+{
+    int found = 0;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::recv(s, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n <= 0)
+            return found;
+        for (ssize_t i = 0; i + 3 < n; ++i)
+            if (buffer[i] == 0 && buffer[i + 1] == 0 && buffer[i + 2] == 1 && (buffer[i + 3] & 0x1F) == 7)
+                ++found;
+    }
+}
+
+}  // namespace
+
+TEST_F(StartedPrograms, ASignalToTheProgramsWholeProcessGroupKeepsTheDemonstrationsMp4Whole)
+{
+    struct Case {
+        const char* what;
+        int signal;
+    };
+    const Case cases[] = {{"Ctrl+C", SIGINT}, {"a closed terminal", SIGHUP}, {"a kill of the group", SIGTERM}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.filePath("teacher" + QString::number(++n));
+        recordings = folder + "/recordings/";
+        ASSERT_TRUE(QDir().mkpath(recordings));
+        install(folder, R"(,"idrecordmp4":true)");
+        InstalledRun run(folder);
+        ASSERT_TRUE(run.start({}, true));
+        ASSERT_EQ(::getpgid(run.pid()), run.pid());
+        const int stream = join_stream();
+        ASSERT_GE(stream, 0);
+        struct Closes {
+            int fd;
+            ~Closes() { ::close(fd); }
+        } closes{stream};
+        ASSERT_EQ(run.control("click cmdencoder"), R"({"ok":true,"value":true})");
+        // The encoder runs, takes interrupts, and has encoded a second of
+        // video (six groups of five frames) for the class and its mp4.
+        QStringList mp4s, encoder;
+        int headers = 0;
+        ASSERT_TRUE(pump_until([&] {
+            mp4s = files("*.mp4");
+            encoder = sandbox_processes("ffmpeg");
+            headers += sequence_headers_read(stream);
+            return mp4s.size() == 1 && encoder.size() == 1 && catches_interrupt(encoder.front()) && headers >= 6;
+        }, 30000)) << "no demonstration was recorded";
+
+        ::kill(-run.pid(), c.signal);
+
+        ASSERT_TRUE(run.finished(30000)) << "the program did not end";
+        // The encoder finishes its file, if need be after the window has gone.
+        ASSERT_TRUE(pump_until([] { return sandbox_processes("ffmpeg").isEmpty(); }, 30000));
+        const Probe p = probe(recordings + mp4s.front());
+        EXPECT_TRUE(p.format.contains("mp4")) << p.format.toStdString();
+        EXPECT_GT(p.seconds, 0);
+    }
+}
