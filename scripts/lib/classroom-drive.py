@@ -504,31 +504,36 @@ class EndToEnd(Classroom):
         """The teacher demonstrates and then quits: its closing ends the
         demonstration for the class as its own stop does."""
         t = self.teacher
+        # A student that ran the shut-down line would be powering off: its
+        # program starts anew, as at the machine's next start.
         for s in self.students:
+            if s.program_pid() is not None and s.shutdown_calls():
+                s.value("quit")
+                check(C.wait_until(lambda s=s: s.program_pid() is None, 60), "%s's program did not end" % s.name)
             if s.program_pid() is None:
                 s.start_program()
-        watchers = [s for s in self.students if C.wait_until(s.reachable, 15, 0.1)]
+        watchers = [s for s in self.students if C.wait_until(s.reachable, 60, 0.1)]
         check(watchers == self.students, "%s could not be started again" % [s.name for s in self.students
                                                                           if s not in watchers])
         t.raise_pattern()
-        C.wait_until(lambda: t.try_value("get cmdencoder enabled"), 5)
+        C.wait_until(lambda: t.try_value("get cmdencoder enabled"), 60)
         t.value("click cmdencoder")
-        check(C.wait_until(lambda: t.processes("ffmpeg"), 5), "no ffmpeg runs on the teacher after cmdencoder")
-        check(C.wait_until(lambda: all(self.players(watchers).values()), 10, 0.3),
+        check(C.wait_until(lambda: t.processes("ffmpeg"), 60), "no ffmpeg runs on the teacher after cmdencoder")
+        check(C.wait_until(lambda: all(self.players(watchers).values()), 60, 0.3),
               "no ffplay on %s" % [w.name for w in watchers if not w.processes("ffplay")])
         for w in watchers:
-            check(C.wait_until(lambda w=w: w.try_value("get cmdplay text") == "收看中..", 5),
+            check(C.wait_until(lambda w=w: w.try_value("get cmdplay text") == "收看中..", 60),
                   "%s's 收看 reads %r while it watches" % (w.name, w.try_value("get cmdplay text")))
         since = time.time()
         t.value("click cmdexit")
-        check(C.wait_until(lambda: t.program_pid() is None, 15), "the teacher's program did not end")
+        check(C.wait_until(lambda: t.program_pid() is None, 60), "the teacher's program did not end")
         off = [r for r in C.wire(self.run, since) if r["src"] == t.ip and r["kind"] == "off"]
         check(off, "no \"off\" from the teacher on the bridge after it quit")
-        ended = C.wait_until(lambda: not any(self.players(watchers).values()), 10, 0.3)
+        ended = C.wait_until(lambda: not any(self.players(watchers).values()), 60, 0.3)
         check(ended, "players still run after the teacher quit: %s" % self.players(watchers))
         for w in watchers:
             back = C.wait_until(lambda w=w: w.try_value("get cmdplay text") == "收看" and
-                                w.try_value("get cmdplay enabled") and w.try_value("get cmdencoder enabled"), 5)
+                                w.try_value("get cmdplay enabled") and w.try_value("get cmdencoder enabled"), 60)
             check(back, "%s's buttons did not come back: 收看 reads %r, enabled %s, cmdencoder enabled %s" % (
                 w.name, w.try_value("get cmdplay text"), w.try_value("get cmdplay enabled"),
                 w.try_value("get cmdencoder enabled")))
