@@ -52,6 +52,10 @@ void Tfrmmain::shutdown_action(const QString& peer, const QString& guid)
     // shut down while it still runs: the system's shut-down would end its
     // conversion, and the lesson's mp3 would be cut.
     record_end_now(*this, this_build);
+    // So would a demonstration's mp4: it is stopped as its button stops it
+    // ("off" tells the class), and the wait below lets the encoder finish it.
+    if (isMp4Recording && cmdencoder)
+        cmdplayClick(cmdencoder);
     QElapsedTimer waited;
     waited.start();
     bool logged = false;
@@ -81,7 +85,12 @@ void Tfrmmain::shutdown_action(const QString& peer, const QString& guid)
     // this line must run all the same.
     if (context.processes) {
         try {
-            context.processes->run(shutdown_command_line(this_build), ProgRole::Other);
+            if (!context.processes->run_to_end(shutdown_command_line(this_build), ProgRole::Other)) {
+                // Not allowed or not found: the machine stays on, and its
+                // class can use it again.
+                log(QStringLiteral("shutdown: the shut-down line failed; the machine stays on"));
+                shutting_down = false;
+            }
         } catch (const std::exception& e) {
             print_error_line(e);
         }

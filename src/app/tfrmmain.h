@@ -225,7 +225,7 @@ public:
     void shutdown_action(const QString& peer, const QString& guid);
     // Set from the moment a shut-down is accepted to the end of the run: the
     // machine is powering off, so nothing new (a recording, a demonstration,
-    // a player) is started any more.
+    // a player) is started any more. A shut-down line that failed clears it.
     bool shutting_down = false;
     // Set while a shut-down waits for its line: a second "shutdown" meanwhile
     // is not acted on twice. One that comes after the line has run runs it again.

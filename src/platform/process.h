@@ -44,6 +44,14 @@ public:
     // Runs a whole command line the build's way (Linux: the shell, waited for;
     // Windows: the shell, hidden, not waited for). `role` marks what it starts.
     virtual void run(const std::string& line, ProgRole role) = 0;
+    // Runs a line whose outcome matters (the shut-down) and says whether it
+    // did its work: false when the build learns that it failed (Linux: the
+    // shell's status is not 0). A build that does not wait says true.
+    virtual bool run_to_end(const std::string& line, ProgRole role)
+    {
+        run(line, role);
+        return true;
+    }
     // Asks the programs of that name (and role) started by this program to quit.
     // A build that confirms the stop keeps watching them (settle_stops).
     virtual void stop(const std::string& name, ProgRole role) = 0;

@@ -483,3 +483,65 @@ TEST(Shutdown, ASecondShutdownIsIgnoredOnlyWhileTheFirstWaits)
                           QStringLiteral("10.0.0.3"));
     EXPECT_EQ(shutdown_runs(*processes).size(), 2u);
 }
+
+namespace {
+
+// A shut-down line that the system refuses (not allowed, not found).
+class RefusingProcesses : public OrderedProcesses {
+public:
+    bool refuse = false;
+    bool run_to_end(const std::string& line, ProgRole role) override
+    {
+        run(line, role);
+        return !refuse;
+    }
+};
+
+}  // namespace
+
+TEST(Shutdown, AMachineWhoseShutdownLineFailedStaysUsableOneThatRanItStartsNothing)
+{
+    struct Case { bool refused; bool player_starts; };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.refused ? "line refused" : "line ran");
+        WindowsFixture f;
+        auto processes = std::make_shared<RefusingProcesses>();
+        processes->refuse = c.refused;
+        Tfrmmain& w = student_window(f, processes);
+        w.IdUDPServer1UDPRead(teacher_says(MessageKind::Shutdown), QStringLiteral("10.0.0.1"));
+        ASSERT_EQ(shutdown_runs(*processes).size(), 1u);
+        EXPECT_EQ(logged(w, "shutdown: the shut-down line failed; the machine stays on"), c.refused);
+
+        processes->calls.clear();
+        w.IdUDPServer1UDPRead(teacher_says(MessageKind::On), QStringLiteral("10.0.0.1"));
+        EXPECT_EQ(started_something(*processes), c.player_starts);
+    }
+}
+
+TEST(Shutdown, ADemonstrationIsStoppedAndTheClassToldBeforeTheShutdownLine)
+{
+    WindowsFixture f;
+    auto processes = std::make_shared<OrderedProcesses>();
+    Tfrmmain& w = student_window(f, processes);
+    w.cmdplayClick(w.cmdencoder);
+    ASSERT_TRUE(w.isMp4Recording);
+    f.sent().clear();
+    processes->calls.clear();
+    processes->sent_before_run.clear();
+
+    w.IdUDPServer1UDPRead(teacher_says(MessageKind::Shutdown), QStringLiteral("10.0.0.1"));
+
+    EXPECT_FALSE(w.isMp4Recording);
+    std::vector<ProcessCall> calls;
+    for (const ProcessCall& c : processes->calls)
+        if (c.op == "stop" || c.op == "run")
+            calls.push_back(c);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], (ProcessCall{"stop", "ffmpeg", ProgRole::Encoder}));
+    EXPECT_EQ(calls[1].arg, shutdown_command_line(this_build));
+    // "off", then "offline", each three copies, before the line ran.
+    ASSERT_EQ(f.sent().size(), 6);
+    EXPECT_TRUE(f.sent()[0].payload.contains("\"cmd\":\"off\""));
+    EXPECT_TRUE(f.sent()[3].payload.contains("\"cmd\":\"offline\""));
+    EXPECT_EQ(processes->sent_before_run, std::vector<qsizetype>{6});
+}

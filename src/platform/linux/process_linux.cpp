@@ -800,13 +800,15 @@ namespace {
 
 class LinuxProcesses : public ProcessControl {
 public:
-    void run(const std::string& line, ProgRole role) override
+    void run(const std::string& line, ProgRole role) override { (void)run_to_end(line, role); }
+    bool run_to_end(const std::string& line, ProgRole role) override
     {
         const int status = linux_processes::run_shell(line, role);
         // The shell's "not found": the line did nothing, although the caller
         // goes on as if it had run.
         if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 127)
             log("not found (127): " + line);
+        return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     void stop(const std::string& name, ProgRole role) override
     {
