@@ -4,6 +4,7 @@
 #include "system_support.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QList>
 #include <QLocalSocket>
 #include <QPair>
@@ -11,10 +12,21 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <gtest/gtest.h>
 
 #include <csignal>
 #include <sys/types.h>
 #include <unistd.h>
+
+// The program installed in `folder` as a student "s1" of class "c1" that
+// keeps its recordings in `recordings`; `extra_config` adds to its settings.
+inline void install_student(const QString& folder, const QString& recordings, const QByteArray& extra_config = "")
+{
+    const QByteArray config =
+        R"({"classname":"c1","myname":"s1","mp4folder":")" + recordings.toUtf8() + "\"" + extra_config + "}";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(install_program(QDir(folder), config));
+}
 
 // Asks the program (ours, by its id) to end, and makes sure it has.
 inline void end_program(QProcess& program)

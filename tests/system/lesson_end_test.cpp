@@ -57,10 +57,7 @@ protected:
     // The program installed in `folder` as a student of class "c1".
     void install(const QString& folder, const QByteArray& extra_config = "")
     {
-        const QByteArray config =
-            R"({"classname":"c1","myname":"s1","mp4folder":")" + recordings.toUtf8() + "\"" + extra_config + "}";
-        ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(install_program(QDir(folder), config));
+        install_student(folder, recordings, extra_config);
     }
     // A conversion that takes three seconds before it starts: long enough to
     // see whether anything waits for it or cuts it short.

@@ -79,10 +79,7 @@ protected:
     // The program installed in `folder`, of class "c1".
     void install(const QString& folder, const QByteArray& extra_config = "")
     {
-        const QByteArray config =
-            R"({"classname":"c1","myname":"s1","mp4folder":")" + recordings.toUtf8() + "\"" + extra_config + "}";
-        ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(install_program(QDir(folder), config));
+        install_student(folder, recordings, extra_config);
     }
     QStringList files(const char* pattern) const
     {
