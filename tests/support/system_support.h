@@ -10,6 +10,9 @@
 #include <QThread>
 #include <functional>
 
+#include <csignal>
+#include <sys/types.h>
+
 // Runs the event loop until `done` holds or `ms` have passed; returns `done()`.
 // The bound only ends a wait for what never comes: on a busy machine what
 // comes may take many times as long as it does here, so it is generous.
@@ -157,4 +160,19 @@ inline QStringList sandbox_processes(const QString& name)
             ids << pid;
     }
     return ids;
+}
+
+// True once the process has its own interrupt handler. A program started in
+// the background begins with interrupts ignored; ffmpeg installs its handler
+// a moment after it starts (a signal before then would be ignored), and only
+// then can it be stopped.
+inline bool catches_interrupt(pid_t pid)
+{
+    QFile status("/proc/" + QString::number(pid) + "/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGINT - 1)) & 1;
+    return false;
 }

@@ -8,6 +8,7 @@
 #include "platform/linux/process_linux.h"
 #include "control_sniffer.h"
 #include "sandbox.h"
+#include "stream_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,26 +35,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A socket that joined the screen stream's multicast group.
-int join_stream()
-{
-    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-    const int on = 1;
-    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(7667);
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-        return -1;
-    ip_mreq m{};
-    m.imr_multiaddr.s_addr = inet_addr("234.234.234.234");
-    m.imr_interface.s_addr = htonl(INADDR_ANY);
-    if (::setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) != 0)
-        return -1;
-    return s;
-}
 
 // Reads the stream for up to `seconds`; true once an H.264 sequence parameter
 // set (start code, NAL type 7) has arrived.

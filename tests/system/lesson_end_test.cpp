@@ -12,6 +12,7 @@
 #include "core/messages.h"
 #include "main_window_fixture.h"
 #include "media/recording.h"
+#include "program_run.h"
 #include "sandbox.h"
 #include "system_support.h"
 
@@ -41,88 +42,7 @@ QByteArray teacher_says(MessageKind kind)
     return QByteArray::fromStdString(build_message(kind, Sender{teacher_guid, "c1", "t1"}));
 }
 
-// A run of the installed program in its own folder, driven through its test
-// control channel and by datagrams from a teacher.
-class ProgramRun {
-public:
-    explicit ProgramRun(const QString& folder, const QString& control = "control")
-        : folder_(folder), control_path_(folder + "/" + control)
-    {
-    }
-    ~ProgramRun() { end(); }
-
-    // Starts the program in the folder (installed there already) and waits
-    // for its window; `extra` variables are added to its environment.
-    bool start(const QList<QPair<QString, QString>>& extra = {})
-    {
-        QList<QPair<QString, QString>> variables = extra;
-        variables.append({"ORVANTA_TEST_CONTROL", control_path_});
-        // As from a desktop's launcher: what it starts holds no pipe of ours.
-        program.setStandardOutputFile(QProcess::nullDevice());
-        program.setStandardErrorFile(QProcess::nullDevice());
-        return start_installed_program(program, folder_, variables);
-    }
-    // Starts it without waiting for anything.
-    void launch(const QList<QPair<QString, QString>>& extra = {})
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const auto& [name, value] : extra)
-            env.insert(name, value);
-        env.insert("ORVANTA_TEST_CONTROL", control_path_);
-        program.setProcessEnvironment(env);
-        program.setWorkingDirectory(folder_);
-        program.setStandardOutputFile(QProcess::nullDevice());
-        program.setStandardErrorFile(QProcess::nullDevice());
-        program.start(folder_ + "/orvanta", {});
-    }
-    // Waits until its control channel answers, as it does once the window is made.
-    bool answers() { return pump_until([&] { return control("ping") == R"({"ok":true,"value":"pong"})"; }, 60000); }
-    // One command of the test control channel; its reply line.
-    QByteArray control(const QByteArray& command)
-    {
-        QLocalSocket s;
-        s.connectToServer(control_path_);
-        if (!s.waitForConnected(30000))
-            return {};
-        s.write(command + "\n");
-        s.flush();
-        QByteArray reply;
-        while (!reply.contains('\n') && s.waitForReadyRead(30000))
-            reply += s.readAll();
-        return reply.trimmed();
-    }
-    bool finished(int ms) { return program.state() == QProcess::NotRunning || program.waitForFinished(ms); }
-    void signal(int sig) { ::kill(pid_t(program.processId()), sig); }
-    // Ends the program (ours, by its id) however the test leaves.
-    void end()
-    {
-        if (program.state() == QProcess::NotRunning)
-            return;
-        program.terminate();
-        if (!program.waitForFinished(10000)) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-    }
-
-    QProcess program;
-
-private:
-    QString folder_;
-    QString control_path_;
-};
-
 bool nothing_running() { return sandbox_processes("ffmpeg").isEmpty() && sandbox_processes("ffplay").isEmpty(); }
-
-// Ends whatever a failed test left running in the sandbox.
-struct EndsLeftovers {
-    ~EndsLeftovers()
-    {
-        for (const char* name : {"ffmpeg", "ffplay"})
-            for (const QString& pid : sandbox_processes(name))
-                ::kill(pid.toInt(), SIGKILL);
-    }
-};
 
 class LessonEnd : public ::testing::Test {
 protected:
@@ -137,10 +57,7 @@ protected:
     // The program installed in `folder` as a student of class "c1".
     void install(const QString& folder, const QByteArray& extra_config = "")
     {
-        const QByteArray config =
-            R"({"classname":"c1","myname":"s1","mp4folder":")" + recordings.toUtf8() + "\"" + extra_config + "}";
-        ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(install_program(QDir(folder), config));
+        install_student(folder, recordings, extra_config);
     }
     // A conversion that takes three seconds before it starts: long enough to
     // see whether anything waits for it or cuts it short.

@@ -6,6 +6,7 @@
 #include "core/search_path.h"
 #include "platform/linux/process_linux.h"
 #include "sandbox.h"
+#include "system_support.h"
 
 #include <gtest/gtest.h>
 
@@ -108,19 +109,6 @@ pid_t wait_for_marker(const std::string& marker)
     pid_t pid = 0;
     eventually([&] { return (pid = find_by_marker(marker)) != 0; });
     return pid;
-}
-
-// True once the process has its own interrupt handler. A program started in
-// the background begins with interrupts ignored; ffmpeg installs its handler
-// a moment after it starts, and only then can it be stopped.
-bool catches_interrupt(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("SigCgt:", 0) == 0)
-            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
-    return false;
 }
 
 // A real ffmpeg that runs until it is interrupted; `rate` tells them apart.

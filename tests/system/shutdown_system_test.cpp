@@ -4,6 +4,7 @@
 #include "../gui/settings_shutdown_support.h"
 #include "../net/udp_support.h"
 #include "core/messages.h"
+#include "program_run.h"
 #include "sandbox.h"
 #include "system_support.h"
 
@@ -80,24 +81,6 @@ QByteArray read_file(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Asks the program (ours, by its id) to end, and makes sure it has.
-void end_program(QProcess& program)
-{
-    if (program.state() == QProcess::NotRunning)
-        return;
-    program.terminate();
-    if (!program.waitForFinished(5000)) {
-        program.kill();
-        program.waitForFinished(5000);
-    }
-}
-
-// Ends the program however the test leaves.
-struct EndsProgram {
-    QProcess& program;
-    ~EndsProgram() { end_program(program); }
-};
-
 }  // namespace
 
 TEST(ShutdownSystem, StudentProgramAnnouncesOfflineAndRunsShutdownNowForItsClassOnly)
@@ -110,11 +93,9 @@ TEST(ShutdownSystem, StudentProgramAnnouncesOfflineAndRunsShutdownNowForItsClass
     WireTap tap;
     ASSERT_TRUE(tap.ok) << "no packet socket on d1";
 
-    QProcess program;
-    EndsProgram ends{program};
+    ProgramRun run(dir.path());
     // The window appears after the control port has been opened.
-    ASSERT_TRUE(start_installed_program(program, dir.path(), {{"ORVANTA_SHUTDOWN_LOG", shutdown_log}}))
-        << "the program showed no window";
+    ASSERT_TRUE(run.start({{"ORVANTA_SHUTDOWN_LOG", shutdown_log}})) << "the program showed no window";
     tap.take(9022);   // its start-up announcements
 
     const std::string teacher = "{0A0B0C0D-0000-4000-8000-00000000FEED}";
@@ -161,7 +142,7 @@ TEST(ShutdownSystem, StudentProgramAnnouncesOfflineAndRunsShutdownNowForItsClass
     EXPECT_LE(runs.size() - 1, 3);
 
     // The program saves nothing and keeps running.
-    EXPECT_EQ(program.state(), QProcess::Running);
+    EXPECT_EQ(run.program.state(), QProcess::Running);
 }
 
 TEST(ShutdownSystem, ADesktopPathWithoutSbinStillReachesTheSystemsShutdown)
@@ -181,10 +162,8 @@ TEST(ShutdownSystem, ADesktopPathWithoutSbinStillReachesTheSystemsShutdown)
     QTemporaryDir dir;
     ASSERT_TRUE(install_program(QDir(dir.path()), R"({"classname":"c1","myname":"s1"})"));
     const QString shutdown_log = dir.filePath("shutdown.log");
-    QProcess program;
-    EndsProgram ends{program};
-    ASSERT_TRUE(start_installed_program(program, dir.path(),
-                                        {{"PATH", desktop_path}, {"ORVANTA_SHUTDOWN_LOG", shutdown_log}}))
+    ProgramRun run(dir.path());
+    ASSERT_TRUE(run.start({{"PATH", desktop_path}, {"ORVANTA_SHUTDOWN_LOG", shutdown_log}}))
         << "the program showed no window";
 
     const QByteArray own_class = QByteArray::fromStdString(

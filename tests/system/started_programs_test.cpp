@@ -7,7 +7,9 @@
 // ffplay.
 #include "../net/udp_support.h"
 #include "core/messages.h"
+#include "program_run.h"
 #include "sandbox.h"
+#include "stream_support.h"
 #include "system_support.h"
 
 #include <QDir>
@@ -36,72 +38,6 @@ QByteArray teacher_says(MessageKind kind)
 {
     return QByteArray::fromStdString(build_message(kind, Sender{teacher_guid, "c1", "t1"}));
 }
-
-// A run of the installed program in its own folder, driven through its test
-// control channel.
-class InstalledRun {
-public:
-    explicit InstalledRun(const QString& folder) : folder_(folder), control_path_(folder + "/control") {}
-    ~InstalledRun()
-    {
-        if (program.state() == QProcess::NotRunning)
-            return;
-        program.terminate();
-        if (!program.waitForFinished(10000)) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-    }
-    // Starts it with these variables added, as the leader of a process group
-    // of its own when `own_group` (as a terminal starts it), and waits for
-    // its window.
-    bool start(const QList<QPair<QString, QString>>& extra = {}, bool own_group = false)
-    {
-        QList<QPair<QString, QString>> variables = extra;
-        variables.append({"ORVANTA_TEST_CONTROL", control_path_});
-        // As from a desktop's launcher: what it starts holds no pipe of ours.
-        program.setStandardOutputFile(QProcess::nullDevice());
-        program.setStandardErrorFile(QProcess::nullDevice());
-        if (own_group)
-            program.setChildProcessModifier([] { ::setpgid(0, 0); });
-        // A window of that title may be another's (a window a test before
-        // left behind): its control channel answers once its own is made.
-        return start_installed_program(program, folder_, variables) &&
-               pump_until([&] { return control("ping") == R"({"ok":true,"value":"pong"})"; }, 30000);
-    }
-    QByteArray control(const QByteArray& command)
-    {
-        QLocalSocket s;
-        s.connectToServer(control_path_);
-        if (!s.waitForConnected(1000))
-            return {};
-        s.write(command + "\n");
-        s.flush();
-        QByteArray reply;
-        while (!reply.contains('\n') && s.waitForReadyRead(5000))
-            reply += s.readAll();
-        return reply.trimmed();
-    }
-    pid_t pid() const { return pid_t(program.processId()); }
-    bool finished(int ms) { return program.state() == QProcess::NotRunning || program.waitForFinished(ms); }
-
-    QProcess program;
-
-private:
-    QString folder_;
-    QString control_path_;
-};
-
-// Ends whatever a failed test left running in the sandbox.
-struct EndsLeftovers {
-    QStringList names{"ffmpeg", "ffplay"};
-    ~EndsLeftovers()
-    {
-        for (const QString& name : names)
-            for (const QString& pid : sandbox_processes(name))
-                ::kill(pid.toInt(), SIGKILL);
-    }
-};
 
 std::vector<int> descriptors_of(pid_t pid)
 {
@@ -143,10 +79,7 @@ protected:
     // The program installed in `folder`, of class "c1".
     void install(const QString& folder, const QByteArray& extra_config = "")
     {
-        const QByteArray config =
-            R"({"classname":"c1","myname":"s1","mp4folder":")" + recordings.toUtf8() + "\"" + extra_config + "}";
-        ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(install_program(QDir(folder), config));
+        install_student(folder, recordings, extra_config);
     }
     QStringList files(const char* pattern) const
     {
@@ -164,7 +97,7 @@ TEST_F(StartedPrograms, ARecordingStartsAgainWhileThePlayerStartedDuringTheLastO
 {
     const QString folder = dir.filePath("student");
     install(folder);
-    InstalledRun run(folder);
+    ProgramRun run(folder);
     ASSERT_TRUE(run.start());
     const QByteArray idle = run.control("get cmdrecord text");
     const QString capture = folder + "/recordfile.wav";
@@ -226,7 +159,7 @@ TEST_F(StartedPrograms, AViewerOrFolderWindowOpenedDuringARecordingHoldsOnlyTheS
     QFile manual(folder + "/KP51734_ArdenvaTamselQorin版安装使用手册.pdf");
     ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
     manual.close();
-    InstalledRun run(folder);
+    ProgramRun run(folder);
     ASSERT_TRUE(run.start({{"PATH", bin + ":" + qEnvironmentVariable("PATH")}}));
     const QByteArray idle = run.control("get cmdrecord text");
     run.control("click cmdrecord");
@@ -259,40 +192,6 @@ TEST_F(StartedPrograms, AViewerOrFolderWindowOpenedDuringARecordingHoldsOnlyTheS
 }
 
 namespace {
-
-// True once the process has its own interrupt handler (ffmpeg installs it a
-// moment after it starts; a signal before then would be ignored).
-bool catches_interrupt(const QString& pid)
-{
-    QFile status("/proc/" + pid + "/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGINT - 1)) & 1;
-    return false;
-}
-
-// A socket that joined the screen stream's multicast group; -1 when it could not.
-int join_stream()
-{
-    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(7667);
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    ip_mreq m{};
-    m.imr_multiaddr.s_addr = inet_addr("234.234.234.234");
-    m.imr_interface.s_addr = htonl(INADDR_ANY);
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) != 0) {
-        ::close(s);
-        return -1;
-    }
-    return s;
-}
 
 // How many H.264 sequence parameter sets (start code, NAL type 7) the stream
 // has carried to `s` so far: the encoder sends one with every group of
@@ -327,7 +226,7 @@ TEST_F(StartedPrograms, ASignalToTheProgramsWholeProcessGroupKeepsTheDemonstrati
         recordings = folder + "/recordings/";
         ASSERT_TRUE(QDir().mkpath(recordings));
         install(folder, R"(,"idrecordmp4":true)");
-        InstalledRun run(folder);
+        ProgramRun run(folder);
         ASSERT_TRUE(run.start({}, true));
         ASSERT_EQ(::getpgid(run.pid()), run.pid());
         const int stream = join_stream();
@@ -345,7 +244,7 @@ TEST_F(StartedPrograms, ASignalToTheProgramsWholeProcessGroupKeepsTheDemonstrati
             mp4s = files("*.mp4");
             encoder = sandbox_processes("ffmpeg");
             headers += sequence_headers_read(stream);
-            return mp4s.size() == 1 && encoder.size() == 1 && catches_interrupt(encoder.front()) && headers >= 6;
+            return mp4s.size() == 1 && encoder.size() == 1 && catches_interrupt(encoder.front().toInt()) && headers >= 6;
         }, 30000)) << "no demonstration was recorded";
 
         ::kill(-run.pid(), c.signal);
