@@ -43,7 +43,20 @@ mkdir -p "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 
 if ((with_x)); then
   Xvfb :0 -screen 0 1280x720x24 -nolisten tcp >/tmp/xvfb.log 2>&1 &
-  for _ in $(seq 100); do [ -e /tmp/.X11-unix/X0 ] && break; sleep 0.05; done
+  xvfb_pid=$!
+  # Until the server takes connections, however long a busy machine makes
+  # its start (a program started before that finds no display); bounded
+  # only against a server that never comes up.
+  x_up=0
+  for _ in $(seq 2400); do
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    if python3 -c 'import socket; socket.socket(socket.AF_UNIX).connect("/tmp/.X11-unix/X0")' 2>/dev/null; then
+      x_up=1
+      break
+    fi
+    sleep 0.05
+  done
+  ((x_up)) || { echo "sandbox: the X server did not start:" >&2; cat /tmp/xvfb.log >&2; exit 1; }
   export DISPLAY=:0
 fi
 

@@ -127,9 +127,12 @@ start_sound_server() {
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=false \
     -L "module-null-sink sink_name=silence" -L "module-null-source source_name=mic" \
     -L module-native-protocol-unix -L module-always-sink >/tmp/pulseaudio.log 2>&1 &
-  local _
-  for _ in $(seq 100); do
+  local _ pulse_pid=$!
+  # Until it answers, however long a busy machine makes its start; bounded
+  # only against a server that never comes up.
+  for _ in $(seq 2400); do
     pactl info >/dev/null 2>&1 && break
+    kill -0 "$pulse_pid" 2>/dev/null || break
     sleep 0.05
   done
   pactl set-default-source mic
