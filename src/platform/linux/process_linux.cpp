@@ -229,20 +229,30 @@ std::string environment_of(const std::string& dir, bool may_be_starting, Startin
         const Stat s = stat_of(dir);
         if (s.state == '?' || s.state == 'Z' || s.state == 'X' || is_kernel_thread(s))
             return env;
-        // Read once more: the first read may have caught the program it
-        // left, whose memory was gone, while its new environment was ready.
-        if (s.environment_end != 0)
-            return read_file(dir + "/environ");
-        if (s.start < own_start())
-            return env;
-        if (!wait.left()) {
+        // The marks a line of this run gave the process, known by the line's
+        // session; empty when it is no line's of this run.
+        const auto line_marks = [&s] {
             const std::optional<LineSession> line = line_sessions().of(s);
             if (!line)
+                return std::string();
+            return std::string(owner_variable) + "=" + owner_mark() + '\0' + role_variable + "=" +
+                   role_name(line->role) + '\0';
+        };
+        if (s.environment_end != 0) {
+            // Read once more: the first read may have caught the program it
+            // left, whose memory was gone, while its new environment was ready.
+            env = read_file(dir + "/environ");
+            // Its end is set a moment before the environment reads (seen on
+            // a busy machine): a program of one of this run's lines is known
+            // by its line all the same.
+            if (!env.empty() || s.start < own_start())
                 return env;
-            const std::string marks = std::string(owner_variable) + "=" + owner_mark() + '\0' + role_variable + "=" +
-                                      role_name(line->role) + '\0';
-            return marks;
+            return line_marks();
         }
+        if (s.start < own_start())
+            return env;
+        if (!wait.left())
+            return line_marks();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 }
