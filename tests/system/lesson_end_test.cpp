@@ -84,6 +84,35 @@ protected:
     QString recordings;
 };
 
+// An X server of the test's own (Xvfb picks a free display), ended with
+// the test: a program that is to lose its display loses only that one.
+class OwnDisplay {
+public:
+    // The display's name once the server takes connections; empty when it
+    // gave none.
+    QString start()
+    {
+        server_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        if (!server_.waitForStarted() || !pump_until([&] { return server_.canReadLine(); }, 60000))
+            return {};
+        return ":" + QString::fromUtf8(server_.readLine()).trimmed();
+    }
+    // Ends the server as a display is lost; true once it has ended.
+    bool lose()
+    {
+        server_.terminate();
+        return server_.waitForFinished(60000);
+    }
+    ~OwnDisplay()
+    {
+        server_.kill();
+        server_.waitForFinished(5000);
+    }
+
+private:
+    QProcess server_;
+};
+
 }  // namespace
 
 // Every way a recording's lesson ends makes its mp3, whole; a shut-down runs
@@ -284,19 +313,9 @@ TEST_F(LessonEnd, ABusyEncoderFinishesItsMp4AfterItsStopAtAShutDownAndAfterClosi
 TEST_F(LessonEnd, ClosingEndsTheDemonstrationAndTheClassRecordingItStartedHoweverItCloses)
 {
     // A display of this test's own, for the program that loses it.
-    QProcess xserver;
-    xserver.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(xserver.waitForStarted());
-    ASSERT_TRUE(pump_until([&] { return xserver.canReadLine(); }, 10000)) << "Xvfb gave no display";
-    const QString own_display = ":" + QString::fromUtf8(xserver.readLine()).trimmed();
-    struct EndsXserver {
-        QProcess& p;
-        ~EndsXserver()
-        {
-            p.kill();
-            p.waitForFinished(5000);
-        }
-    } ends_xserver{xserver};
+    OwnDisplay xserver;
+    const QString own_display = xserver.start();
+    ASSERT_FALSE(own_display.isEmpty()) << "Xvfb gave no display";
 
     struct Way {
         const char* name;
@@ -311,8 +330,7 @@ TEST_F(LessonEnd, ClosingEndsTheDemonstrationAndTheClassRecordingItStartedHoweve
         {"an interrupt", [](ProgramRun& r) { r.signal(SIGINT); }, false},
         {"a lost display",
          [&xserver](ProgramRun&) {
-             xserver.terminate();
-             xserver.waitForFinished(5000);
+             xserver.lose();
          },
          true},
     };
@@ -481,19 +499,9 @@ TEST_F(LessonEnd, TwoRecordingsWithinOneSecondAreBothKept)
 TEST_F(LessonEnd, ALostDisplayStillEndsTheRecordingAndMakesItsMp3)
 {
     // A display of this test's own, so that only this program loses it.
-    QProcess xserver;
-    xserver.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(xserver.waitForStarted());
-    ASSERT_TRUE(pump_until([&] { return xserver.canReadLine(); }, 60000)) << "Xvfb gave no display";
-    const QString display = ":" + QString::fromUtf8(xserver.readLine()).trimmed();
-    struct EndsXserver {
-        QProcess& p;
-        ~EndsXserver()
-        {
-            p.kill();
-            p.waitForFinished(5000);
-        }
-    } ends_xserver{xserver};
+    OwnDisplay xserver;
+    const QString display = xserver.start();
+    ASSERT_FALSE(display.isEmpty()) << "Xvfb gave no display";
 
     const QString folder = dir.filePath("student");
     install(folder);
@@ -504,8 +512,7 @@ TEST_F(LessonEnd, ALostDisplayStillEndsTheRecordingAndMakesItsMp3)
     ASSERT_TRUE(records_into(folder));
     ASSERT_TRUE(pump_until([&] { return wav_seconds_so_far(folder + "/recordfile.wav") >= 2; }, 60000));
 
-    xserver.terminate();
-    ASSERT_TRUE(xserver.waitForFinished(60000));
+    ASSERT_TRUE(xserver.lose());
 
     ASSERT_TRUE(run.finished(60000)) << "the program outlived its display";
     EXPECT_EQ(run.program.exitCode(), 1);   // the GUI framework's own way out
