@@ -360,9 +360,9 @@ TEST_F(LinuxProcesses, AFollowedConversionRunsInASessionOfItsOwnAndTellsOnceHowI
         SCOPED_TRACE(c.line);
         const long id = control->start_conversion(c.line);
         ASSERT_GT(id, 0);
-        End end = End::Running;
-        EXPECT_TRUE(eventually([&] { return (end = control->conversion_end(id)) != End::Running; }));
-        EXPECT_EQ(end, c.end);
+        // A look at the running conversions sees it end without taking how.
+        EXPECT_TRUE(eventually([&] { return !control->conversions_running(); }));
+        EXPECT_EQ(control->conversion_end(id), c.end);
         EXPECT_EQ(control->conversion_end(id), End::Unknown);   // told once
     }
 

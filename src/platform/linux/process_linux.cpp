@@ -14,6 +14,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <spawn.h>
@@ -845,7 +846,10 @@ public:
     }
     bool conversions_running() override
     {
-        return linux_processes::conversions_running();
+        // A conversion this run started is its child: asked directly, it can
+        // never be passed by, whatever moment of its start the process list
+        // would catch it in. The list finds those of other runs.
+        return own_conversion_running() || linux_processes::conversions_running();
     }
     long start_conversion(const std::string& line) override
     {
@@ -857,6 +861,8 @@ public:
             return 0;
         }
         wait_until_shown(pid);
+        std::lock_guard<std::mutex> lock(followed_mutex_);
+        followed_.insert(pid);
         return pid;
     }
     ConversionEnd conversion_end(long id) override
@@ -870,6 +876,10 @@ public:
         while (reaped < 0 && errno == EINTR);
         if (reaped == 0)
             return ConversionEnd::Running;
+        {
+            std::lock_guard<std::mutex> lock(followed_mutex_);
+            followed_.erase(pid_t(id));
+        }
         if (reaped < 0)
             return ConversionEnd::Unknown;   // not (or no longer) our child
         return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ConversionEnd::Succeeded : ConversionEnd::Failed;
@@ -898,6 +908,27 @@ public:
     }
 
 private:
+    // Whether a followed conversion has not ended yet. Its end is only
+    // looked at, not taken: conversion_end() still tells how it ended.
+    bool own_conversion_running()
+    {
+        std::lock_guard<std::mutex> lock(followed_mutex_);
+        for (auto it = followed_.begin(); it != followed_.end();) {
+            siginfo_t info{};
+            int result = 0;
+            do
+                result = ::waitid(P_PID, id_t(*it), &info, WEXITED | WNOHANG | WNOWAIT);
+            while (result < 0 && errno == EINTR);
+            if (result == 0 && info.si_pid == 0)
+                return true;
+            if (result < 0)
+                it = followed_.erase(it);   // no longer our child
+            else
+                ++it;
+        }
+        return false;
+    }
+
     // The spawn returns while the new process may still be becoming the
     // shell; until then the process list shows it as a copy of this program,
     // without the conversion's mark, and a look for running conversions (a
@@ -920,6 +951,8 @@ private:
     }
 
     linux_processes::StopWatch stops_;
+    std::mutex followed_mutex_;
+    std::set<pid_t> followed_;   // conversions started and not yet reaped
 };
 
 }  // namespace
