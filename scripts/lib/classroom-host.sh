@@ -33,6 +33,7 @@ private_tmp "$run" "$(cd "$here/../.." && pwd)"
 mkdir -p /tmp/.X11-unix /tmp/home/run /tmp/stubs
 chmod 1777 /tmp/.X11-unix
 chmod 700 /tmp/home/run
+private_keymaps
 
 stage_host_files /tmp/home /tmp/stubs
 # The classroom's stand-in also notes when it was called, so that a test can
@@ -63,8 +64,7 @@ export ORVANTA_SANDBOX=1
 export ORVANTA_SHUTDOWN_LOG=$dir/shutdown.log
 : >"$ORVANTA_SHUTDOWN_LOG"
 
-# Under load an X server now and then fails to start (its keymap compiler
-# gives up); it gets another go.
+# An X server that fails to start (under load) gets another go.
 start_display() {
   local attempt xpid
   for attempt in 1 2 3; do

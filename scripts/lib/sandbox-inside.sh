@@ -42,13 +42,7 @@ export XDG_RUNTIME_DIR=/tmp/home/run
 mkdir -p "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 
 if ((with_x)); then
-  # The X server compiles its keymap into a file named after its display in
-  # this system-wide folder: sandboxes started side by side (two suites at
-  # once) would write and remove each other's file, and a server then fails
-  # with "Failed to activate virtual core keyboard". Each gets its own.
-  if [ -d /var/lib/xkb ]; then
-    mount -t tmpfs tmpfs /var/lib/xkb
-  fi
+  private_keymaps
   Xvfb :0 -screen 0 1280x720x24 -nolisten tcp >/tmp/xvfb.log 2>&1 &
   xvfb_pid=$!
   # Until the server takes connections, however long a busy machine makes

@@ -40,6 +40,17 @@ private_tmp() {
   done
 }
 
+# An X server compiles its keymap into a file named after its display in a
+# system-wide folder: servers of namespaces started side by side (two suites
+# at once, a classroom's machines) would write and remove each other's file,
+# and a server then fails with "Failed to activate virtual core keyboard".
+# Each mount namespace gets a folder of its own.
+private_keymaps() {
+  if [ -d /var/lib/xkb ]; then
+    mount -t tmpfs tmpfs /var/lib/xkb
+  fi
+}
+
 # The places where a program looks for the system's shutdown, whatever its
 # PATH: each resolves (through symlinks such as /usr/sbin/shutdown ->
 # /bin/systemctl) to the file that really runs.
