@@ -211,8 +211,9 @@ LineSessions& line_sessions()
 //   environment at all (`env -i ...`) has one, however empty, and is not
 //   waited for;
 // - only for one that can be a line's program (`may_be_starting`: of the
-//   name looked for, or a shell or nohup about to become it) and that began
-//   after this run did. Every line, of this run or another, forks its
+//   name looked for, or a shell or nohup about to become it; or, whatever
+//   its name reads at that moment, one in the session of a line this run
+//   started) and that began after this run did. Every line, of this run or another, forks its
 //   program anew and executes it at once, so it is caught executing only
 //   just after it began; a process that began before this run and executes
 //   now is no line of ours (or one whose start an earlier look saw, and the
@@ -225,10 +226,12 @@ std::string environment_of(const std::string& dir, bool may_be_starting, Startin
 {
     for (;;) {
         std::string env = read_file(dir + "/environ");
-        if (!env.empty() || !may_be_starting)
+        if (!env.empty())
             return env;
         const Stat s = stat_of(dir);
         if (s.state == '?' || s.state == 'Z' || s.state == 'X' || is_kernel_thread(s))
+            return env;
+        if (!may_be_starting && !line_sessions().of(s))
             return env;
         // The marks a line of this run gave the process, known by the line's
         // session; empty when it is no line's of this run.
