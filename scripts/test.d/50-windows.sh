@@ -39,8 +39,18 @@ if [ "${1:-}" = "--inside-sandbox" ]; then
   # other tests keep the desktop in use, and the test, passed in a second,
   # runs into the timeout. A program that stays on the desktop for the whole
   # run keeps the one started here: the shell's "pause", waiting on a pipe
-  # that this script holds open.
-  exec 3> >(exec wine cmd /c pause >/dev/null 2>&1)
+  # that this script holds open. The tests start once it runs (on a busy
+  # machine its start can outlast the desktop above, and a test would then
+  # start the desktop anew with its output), bounded only against a wine that
+  # never starts.
+  ready="$build/desktop-keeper.out"
+  rm -f "$ready"
+  exec 3> >(exec wine cmd /c "echo ready& pause" >"$ready" 2>/dev/null)
+  for _ in $(seq 12000); do
+    grep -q ready "$ready" 2>/dev/null && break
+    sleep 0.05
+  done
+  grep -q ready "$ready" 2>/dev/null || { echo "windows tests: wine's desktop keeper did not start" >&2; exit 1; }
 
   ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300
   exit
