@@ -65,6 +65,20 @@ bool any_line_starts_with(const Tfrmmain& w, const QString& start)
     return false;
 }
 
+// What follows `start` in the last log line that begins with it, up to
+// `until` (to the end without one); empty when no line begins with it.
+QString logged_after(const Tfrmmain& w, const QString& start, const QString& until = {})
+{
+    const QStringList lines = log_lines(w);
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        if (!line->startsWith(start))
+            continue;
+        const QString rest = line->mid(start.size());
+        return until.isEmpty() ? rest : rest.left(rest.indexOf(until));
+    }
+    return {};
+}
+
 // A file system of its own on `folder` (made first), in the sandbox's own
 // mount namespace; unmounted again when the test leaves.
 class Mount {
@@ -249,11 +263,13 @@ TEST(RecordingSystem, AConversionThatCannotWriteItsMp3KeepsTheCaptureUnderItsOwn
         ASSERT_TRUE(w.isRecording);
         c.break_folder(folder);
         w.mp3recordend();
-        ASSERT_EQ(w.pending_conversions.size(), 1u);
-        const QString mp3 = w.pending_conversions.front().mp3;
+        // A conversion that fails at once may have ended by the time the
+        // stop returns (a busy machine): what it was is read from the log.
         ASSERT_TRUE(pump_until([&] { return w.pending_conversions.empty(); }, 60000)) << "the conversion did not end";
 
         EXPECT_FALSE(any_line_starts_with(w, "录音结束，生成文件：")) << log_lines(w).join('\n').toStdString();
+        const QString mp3 = logged_after(w, "录音转换失败：", "，录音保留在：");
+        ASSERT_TRUE(mp3.startsWith(folder + "/")) << log_lines(w).join('\n').toStdString();
         const QString kept = f.folder() + "recordfile_" + QFileInfo(mp3).completeBaseName() + ".wav";
         EXPECT_TRUE(log_lines(w).contains("录音转换失败：" + mp3 + "，录音保留在：" + kept))
             << log_lines(w).join('\n').toStdString();
@@ -267,10 +283,9 @@ TEST(RecordingSystem, AConversionThatCannotWriteItsMp3KeepsTheCaptureUnderItsOwn
         w.mp3recordbegin(w.tempwavfile);
         ASSERT_TRUE(w.isRecording);
         w.mp3recordend();
-        ASSERT_EQ(w.pending_conversions.size(), 1u);
-        const QString second = w.pending_conversions.front().mp3;
         ASSERT_TRUE(pump_until([&] { return w.pending_conversions.empty(); }, 60000));
-        EXPECT_TRUE(log_lines(w).contains("录音结束，生成文件：" + second)) << log_lines(w).join('\n').toStdString();
+        const QString second = logged_after(w, "录音结束，生成文件：");
+        ASSERT_TRUE(second.startsWith(w.mp4folder)) << log_lines(w).join('\n').toStdString();
         EXPECT_NEAR(probe(second).seconds, 2.0, 0.1);
         EXPECT_NEAR(wav_seconds(kept), 20.0, 0.01);
         EXPECT_EQ(QDir(f.folder()).entryList({"recordfile*.wav"}),
@@ -307,10 +322,7 @@ TEST(RecordingSystem, ACaptureWhoseDiskRunsFullEndsTheRecordingKeepsWhatItCaptur
     ASSERT_TRUE(pump_until([&] { return w.pending_conversions.empty(); }, 30000));
     const double captured = wav_seconds("recordfile.wav");
     EXPECT_GT(captured, 0.5);
-    QString mp3;
-    for (const QString& line : log_lines(w))
-        if (line.startsWith("录音结束，生成文件："))
-            mp3 = line.mid(QString("录音结束，生成文件：").size());
+    const QString mp3 = logged_after(w, "录音结束，生成文件：");
     ASSERT_FALSE(mp3.isEmpty()) << log_lines(w).join('\n').toStdString();
     const Probe p = probe(mp3);
     EXPECT_EQ(p.format, "mp3");
