@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -38,6 +40,38 @@ bool nothing_left()
 {
     return starting_processes(ProgRole::Any).empty() && own_processes("ffmpeg", ProgRole::Any).empty() &&
            own_processes("ffplay", ProgRole::Any).empty();
+}
+
+// Whether a process is a copy that a fork made and that has not executed a
+// program of its own yet (it still carries its parent's name).
+bool forked_without_exec(pid_t pid)
+{
+    constexpr unsigned long forked_no_exec = 0x40;   // the kernel's PF_FORKNOEXEC
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos)
+        return false;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    for (int i = 0; fields >> field; ++i)
+        if (i == 6)
+            return (std::stoul(field) & forked_no_exec) != 0;
+    return false;
+}
+
+// No player of ours runs or is about to. ffplay forks a helper as it starts
+// (the session bus's launcher); such a copy of it, not yet made into the
+// helper, is not the player.
+bool no_player_left()
+{
+    if (!starting_processes(ProgRole::Player).empty())
+        return false;
+    for (pid_t pid : own_processes("ffplay", ProgRole::Any))
+        if (!forked_without_exec(pid))
+            return false;
+    return true;
 }
 
 // Ends what a failed test may leave, by the ids of our own processes.
@@ -120,7 +154,10 @@ TEST_F(Closing, AStopRightAfterAWatchStartEndsThePlayer)
     // seen by the second.
     ASSERT_FALSE(starting_processes(ProgRole::Player).empty() && own_processes("ffplay", ProgRole::Player).empty());
     w.close();
-    EXPECT_TRUE(nothing_left()) << "closing returned while the player still ran";
+    EXPECT_TRUE(no_player_left()) << "closing returned while the player still ran";
+    // A helper the player forked as it started, orphaned by the player's
+    // interrupt before it became its own program, ends by itself.
+    EXPECT_TRUE(pump_until(nothing_left, 30000));
 }
 
 namespace {
