@@ -578,8 +578,10 @@ TEST_F(LinuxProcesses, OnlyAProcessThatRecordsIntoTheFileIsItsWriter)
     const auto inherited = [&](const std::string& marker) {
         return "(exec 3>>" + wav.string() + "; exec " + holder + " infinity " + marker + ") &:";
     };
+    // The system's python itself: a version manager's stand-in first in PATH
+    // runs helpers whose arguments carry the marker too.
     const auto opened_itself = [&](const std::string& marker) {
-        return "python3 -c 'import os, sys, time; fd = os.open(sys.argv[1], os.O_WRONLY); time.sleep(1e9)' " +
+        return "/usr/bin/python3 -c 'import os, sys, time; fd = os.open(sys.argv[1], os.O_WRONLY); time.sleep(1e9)' " +
                wav.string() + " " + marker + " &:";
     };
     struct Case {
