@@ -43,22 +43,24 @@ public:
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
+    // Once the file cannot take more, what arrives until the recording has
+    // ended is let go of as if written: the sound system is not told of an
+    // error of ours (its input, torn down in the middle of its error
+    // handling, left its main loop to abort the program at its exit).
     qint64 writeData(const char* data, qint64 size) override
     {
-        if (writer_.write(data, static_cast<std::size_t>(size)))
+        if (told_ || writer_.write(data, static_cast<std::size_t>(size)))
             return size;
-        if (!told_) {
-            told_ = true;
-            const QString why = QString::fromStdString(writer_.error());
-            QMetaObject::invokeMethod(
-                this,
-                [this, why] {
-                    if (capture_.failed)
-                        capture_.failed(why);
-                },
-                Qt::QueuedConnection);
-        }
-        return -1;
+        told_ = true;
+        const QString why = QString::fromStdString(writer_.error());
+        QMetaObject::invokeMethod(
+            this,
+            [this, why] {
+                if (capture_.failed)
+                    capture_.failed(why);
+            },
+            Qt::QueuedConnection);
+        return size;
     }
 
 private:
