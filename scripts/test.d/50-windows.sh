@@ -29,9 +29,12 @@ if [ "${1:-}" = "--inside-sandbox" ]; then
   wineserver -p
   # Every program wine starts inherits the standard error of the program
   # that started it, and ctest counts a test as running while anything holds
-  # the test's output open. Wine's own background processes (services,
-  # devices, the desktop) start with the first program: started here, they
-  # hold no pipe of ctest's.
+  # the test's output open. Each test therefore writes into a file of its
+  # own that ctest's emulator (scripts/lib/wine-test.sh) hands on once the
+  # test has ended; a background process a test started holds only that
+  # file. Wine's own background processes (services, devices, the desktop)
+  # start with the first program: started here, and kept as below, they are
+  # not started anew for every test.
   wine cmd /c exit >/dev/null 2>&1 </dev/null
   # The desktop process (explorer.exe /desktop), though, ends a few seconds
   # after the last program on the desktop, and the next test that needs the
@@ -61,7 +64,7 @@ build="$2-win"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/lib/wine-test.sh" \
   -DORVANTA_CORE_ONLY=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
