@@ -78,6 +78,21 @@ protected:
     {
         return pump_until([&] { return QFileInfo(folder + "/recordfile.wav").size() > bytes; }, 60000);
     }
+    // A machine of its own in `folder` (`run`'s): the program installed there
+    // with a recordings folder of its own, started with conversions that
+    // start slowly and its shut-down logged into `shutdown_log`, and
+    // recording for its teacher. False when a step failed.
+    bool start_recording_machine(ProgramRun& run, const QString& folder, const QString& shutdown_log)
+    {
+        recordings = folder + "/recordings/";
+        if (!QDir().mkpath(recordings))
+            return false;
+        install(folder);
+        if (!run.start({{"PATH", slow_conversions_path()}, {"ORVANTA_SHUTDOWN_LOG", shutdown_log}}))
+            return false;
+        send_raw(teacher_says(MessageKind::RecorderBegin), 9022);
+        return records_into(folder);
+    }
 
     EndsLeftovers leftovers;
     QTemporaryDir dir;
@@ -141,13 +156,8 @@ TEST_F(LessonEnd, EveryWayOfEndingARecordingKeepsItsMp3)
     const auto check = [&](const Ending& e) {
         const QString folder = dir.filePath("machine" + QString::number(++n));
         const QString shutdown_log = folder + "/shutdown.log";
-        recordings = folder + "/recordings/";
-        ASSERT_TRUE(QDir().mkpath(recordings));
-        install(folder);
         ProgramRun run(folder);
-        ASSERT_TRUE(run.start({{"PATH", slow_conversions_path()}, {"ORVANTA_SHUTDOWN_LOG", shutdown_log}}));
-        send_raw(teacher_says(MessageKind::RecorderBegin), 9022);
-        ASSERT_TRUE(records_into(folder));
+        ASSERT_TRUE(start_recording_machine(run, folder, shutdown_log));
         QElapsedTimer recorded;
         recorded.start();
         ASSERT_TRUE(pump_until([&] { return wav_seconds_so_far(folder + "/recordfile.wav") >= 2.5; }, 60000));
@@ -543,13 +553,8 @@ TEST_F(LessonEnd, AShutdownWaitingForTheConversionHappensAndStartsNothingNewWhat
     const auto check = [&](const Closing& c) {
         const QString folder = dir.filePath("shut" + QString::number(++n));
         const QString shutdown_log = folder + "/shutdown.log";
-        recordings = folder + "/recordings/";
-        ASSERT_TRUE(QDir().mkpath(recordings));
-        install(folder);
         ProgramRun run(folder);
-        ASSERT_TRUE(run.start({{"PATH", slow_conversions_path()}, {"ORVANTA_SHUTDOWN_LOG", shutdown_log}}));
-        send_raw(teacher_says(MessageKind::RecorderBegin), 9022);
-        ASSERT_TRUE(records_into(folder));
+        ASSERT_TRUE(start_recording_machine(run, folder, shutdown_log));
         pump_for(1000);
 
         send_raw(teacher_says(MessageKind::Shutdown), 9022);

@@ -934,8 +934,8 @@ private:
 
     // The spawn returns while the new process may still be becoming the
     // shell; until then the process list shows it as a copy of this program,
-    // without the conversion's mark, and a look for running conversions (a
-    // shut-down right after the stop) would miss it. Returns once it shows
+    // without the conversion's mark, and a look for conversions that still
+    // need the capture file (the next recording's start) would miss it. Returns once it shows
     // as the conversion, or has ended.
     static void wait_until_shown(pid_t pid)
     {
