@@ -1,6 +1,7 @@
 #include "app/application.h"
 
-#include <QMessageBox>
+#include "ui/widgets.h"
+
 #include <exception>
 
 bool OrvantaApplication::notify(QObject* receiver, QEvent* event)
@@ -13,6 +14,6 @@ bool OrvantaApplication::notify(QObject* receiver, QEvent* event)
     } catch (...) {
         error = QStringLiteral("未知错误");
     }
-    QMessageBox::critical(activeWindow(), applicationName(), error);
+    tell_user(activeWindow(), applicationName(), error, QMessageBox::Critical);
     return false;
 }

@@ -21,7 +21,6 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QMediaDevices>
-#include <QMessageBox>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QToolButton>
@@ -178,10 +177,11 @@ std::unique_ptr<RecordingState> default_audio_input()
 
 namespace {
 
+// Said in a box that waits for nobody: a student's machine that cannot
+// record goes on obeying its class ("on", "shutdown") with the box open.
 void show_message(Tfrmmain& f, const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, &f);
-    box.exec();
+    tell_user(&f, QApplication::applicationName(), text);
 }
 
 // A timer is switched on only when it is off, so a running clock keeps its beat.

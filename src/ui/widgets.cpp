@@ -139,3 +139,10 @@ void on_resize(QWidget* widget, std::function<void()> action)
 {
     widget->installEventFilter(new ResizeWatcher(widget, std::move(action)));
 }
+
+void tell_user(QWidget* parent, const QString& title, const QString& text, QMessageBox::Icon icon)
+{
+    auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}

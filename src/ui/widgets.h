@@ -1,6 +1,7 @@
 #pragma once
 // Small widgets and helpers the windows are built from.
 #include <QImage>
+#include <QMessageBox>
 #include <QObject>
 #include <QToolButton>
 #include <QVariant>
@@ -68,3 +69,12 @@ protected:
 // final size only after their window's own resize event, so whatever is laid
 // out over a child's size must follow the child itself.
 void on_resize(QWidget* widget, std::function<void()> action);
+
+// Shows `text` in a message box and returns at once: the box waits for its
+// OK without holding back anything else. Class messages, timer ticks and
+// clicks go on being handled while it is open. A box run in a loop of its
+// own (exec) from inside the handling of a datagram or a tick holds back
+// every later datagram or tick until somebody answers it, and a student's
+// machine is often unattended.
+void tell_user(QWidget* parent, const QString& title, const QString& text,
+               QMessageBox::Icon icon = QMessageBox::NoIcon);

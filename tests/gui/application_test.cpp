@@ -4,7 +4,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -18,18 +17,17 @@ TEST(Application, AnErrorInAClickHandlerIsShownAndTheLoopGoesOn)
     });
     button.show();
 
-    QString shown;
-    QTimer::singleShot(0, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            shown = box->text();
-            box->close();
-        }
-    });
     const QPointF at(5, 5);
     QMouseEvent press(QEvent::MouseButtonPress, at, button.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
     QMouseEvent release(QEvent::MouseButtonRelease, at, button.mapToGlobal(at), Qt::LeftButton, {}, {});
     QApplication::sendEvent(&button, &press);
     QApplication::sendEvent(&button, &release);
+    // The click has returned with the box still open: it waits for nobody.
+    QString shown;
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown = box->text();
+        box->close();
+    }
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(shown, "发送失败");
 }

@@ -60,23 +60,34 @@ inline std::shared_ptr<MicrophoneLog> give_microphone(Tfrmmain& w, bool present 
     return log;
 }
 
-// Closes every message box that opens while it lives and keeps its text.
+// Reads and closes the message boxes the window has opened. Boxes wait for
+// nobody (the call that opened one has returned), so they are read where
+// they are open: at each look, and while events run.
 class MessageBoxCatcher {
 public:
     MessageBoxCatcher()
     {
         timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                box->done(QMessageBox::Ok);
-            }
-        });
+        QObject::connect(&timer_, &QTimer::timeout, [this] { take_open_boxes(); });
         timer_.start();
     }
-    QStringList texts;
+    // Every box seen so far, in the order they opened.
+    QStringList texts()
+    {
+        take_open_boxes();
+        return texts_;
+    }
 
 private:
+    void take_open_boxes()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                texts_ << box->text();
+                box->done(QMessageBox::Ok);
+            }
+    }
+    QStringList texts_;
     QTimer timer_;
 };
 

@@ -198,7 +198,7 @@ TEST(Recording, AStartWhileAnotherProgramRecordsIntoTheCaptureFileRecordsNothing
         EXPECT_EQ(mic->made, 0);
         EXPECT_TRUE(logged(f.w, "no recording: recordfile.wav is being recorded into by process 4242"));
         // The window says so, as it does for a device that cannot record.
-        EXPECT_EQ(boxes.texts, QStringList({"不能开始录音：recordfile.wav 正被另一个程序录音（process 4242）。"}));
+        EXPECT_EQ(boxes.texts(), QStringList({"不能开始录音：recordfile.wav 正被另一个程序录音（process 4242）。"}));
         EXPECT_TRUE(f.calls().empty());
     }
 }
@@ -234,7 +234,7 @@ TEST(Recording, WindowsWithoutAnInputSaysSoAndStaysIdle)
     auto mic = give_microphone(f.w, false);
     MessageBoxCatcher boxes;
     record_begin(f.w, Build::Windows, f.w.tempwavfile);
-    EXPECT_EQ(boxes.texts, QStringList({"没有可用的麦克风。"}));
+    EXPECT_EQ(boxes.texts(), QStringList({"没有可用的麦克风。"}));
     EXPECT_FALSE(f.w.isRecording);
     EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
     EXPECT_FALSE(f.w.Timermp3->isActive());
@@ -251,7 +251,7 @@ TEST(Recording, AFailedCaptureStartLeavesTheMachineIdle)
         mic->fail_record = true;
         MessageBoxCatcher boxes;
         record_begin(f.w, build, f.w.tempwavfile);
-        EXPECT_EQ(boxes.texts, QStringList({"设备不识别或不支持。busy"}));
+        EXPECT_EQ(boxes.texts(), QStringList({"设备不识别或不支持。busy"}));
         EXPECT_FALSE(f.w.isRecording);
         EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
         EXPECT_FALSE(f.w.Timermp3->isActive());
@@ -292,7 +292,7 @@ TEST(Recording, WindowsStopThatCannotStopTheCaptureLeavesCaptionAndClock)
     mic->fail_stop = true;
     MessageBoxCatcher boxes;
     record_end(f.w, Build::Windows);
-    EXPECT_EQ(boxes.texts, QStringList({"设备不识别或不支持。gone"}));
+    EXPECT_EQ(boxes.texts(), QStringList({"设备不识别或不支持。gone"}));
     EXPECT_FALSE(f.w.isRecording);
     EXPECT_EQ(f.w.cmdrecord->text(), f.w.recording);
     EXPECT_TRUE(f.w.Timermp3->isActive());
@@ -368,7 +368,7 @@ TEST(Recording, LinuxStopFinishesEvenWhenTheCaptureCannotStop)
     mic->fail_stop = true;
     MessageBoxCatcher boxes;
     record_end(f.w, Build::Linux);
-    EXPECT_EQ(boxes.texts, QStringList({"设备不识别或不支持。gone"}));
+    EXPECT_EQ(boxes.texts(), QStringList({"设备不识别或不支持。gone"}));
     EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
     EXPECT_FALSE(f.w.Timermp3->isActive());
     const std::vector<ProcessCall> stop = {{"stop", "ffmpeg", ProgRole::Recorder}};
@@ -477,7 +477,7 @@ TEST(Recording, TeacherClickBroadcastsWhateverTheLocalResult)
     f.sent().clear();
     f.w.cmdrecordClick(f.w.cmdrecord);
     EXPECT_FALSE(f.w.isRecording);
-    EXPECT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(logged(f.w, "开始录音..."));
     const QByteArray begin = QByteArray("{\"guid\":\"") + f.w.myguid.toUtf8() +
                              "\",\"cmd\":\"recorderbegin\",\"classname\":\"三年二班\"}";
@@ -673,7 +673,7 @@ TEST(Recording, ARecordingWhoseFolderCannotBeWrittenIsNotStartedAndTheWindowSays
 
         f.w.cmdrecordClick(f.w.cmdrecord);
 
-        EXPECT_EQ(boxes.texts, QStringList({"录音文件夹不可写：" + missing}));
+        EXPECT_EQ(boxes.texts(), QStringList({"录音文件夹不可写：" + missing}));
         EXPECT_TRUE(logged(f.w, "录音文件夹不可写：" + missing));
         EXPECT_FALSE(f.w.isRecording);
         EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
@@ -770,7 +770,7 @@ TEST(Recording, ACaptureThatCanNoLongerWriteEndsTheRecordingMakesItsMp3AndTheWin
         EXPECT_FALSE(f.w.Timermp3->isActive());
         EXPECT_EQ(conversions(f.calls()).size(), 1u);
         EXPECT_TRUE(logged(f.w, "录音结束，生成文件：2024-06-30_14-05-09.mp3"));
-        EXPECT_EQ(boxes.texts, QStringList({"录音文件写入失败，录音已停止：No space left on device"}));
+        EXPECT_EQ(boxes.texts(), QStringList({"录音文件写入失败，录音已停止：No space left on device"}));
     }
 }
 

@@ -314,11 +314,11 @@ TEST(RecordingSystem, ACaptureWhoseDiskRunsFullEndsTheRecordingKeepsWhatItCaptur
 
     w.mp3recordbegin(w.tempwavfile);
     ASSERT_TRUE(w.isRecording);
-    ASSERT_TRUE(pump_until([&] { return !boxes.texts.isEmpty(); }, 30000)) << "the recording did not end";
+    ASSERT_TRUE(pump_until([&] { return !boxes.texts().isEmpty(); }, 30000)) << "the recording did not end";
 
     EXPECT_FALSE(w.isRecording);
     EXPECT_EQ(w.cmdrecord->text(), w.recordstr);
-    EXPECT_EQ(boxes.texts, QStringList({"录音文件写入失败，录音已停止：No space left on device"}));
+    EXPECT_EQ(boxes.texts(), QStringList({"录音文件写入失败，录音已停止：No space left on device"}));
     ASSERT_TRUE(pump_until([&] { return w.pending_conversions.empty(); }, 30000));
     const double captured = wav_seconds("recordfile.wav");
     EXPECT_GT(captured, 0.5);
