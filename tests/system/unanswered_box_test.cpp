@@ -1,0 +1,64 @@
+// A machine whose recording cannot start says so in a box and goes on
+// obeying its class while nobody answers it. The real program in the
+// sandbox, its `shutdown` a stand-in that records its arguments.
+#include "../net/udp_support.h"
+#include "core/messages.h"
+#include "program_run.h"
+#include "sandbox.h"
+#include "system_support.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray teacher_says(MessageKind kind)
+{
+    return QByteArray::fromStdString(
+        build_message(kind, Sender{"{0A0B0C0D-0000-4000-8000-00000000B0C5}", "c1", "t1"}));
+}
+
+// The box open in the program's window, as its test channel reads it; empty
+// when none is.
+QString open_box(ProgramRun& run)
+{
+    const QJsonObject reply = QJsonDocument::fromJson(run.control("modal")).object();
+    return reply.value("value").toObject().value("text").toString();
+}
+
+QByteArray read_file(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(UnansweredBox, AStudentWhoseRecordingsFolderIsMissingStillWatchesAndShutsDownWithItsBoxOpen)
+{
+    REQUIRE_SANDBOX();
+    EndsLeftovers leftovers;
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("student");
+    const QString missing = dir.filePath("gone");
+    install_student(folder, missing + "/");
+    const QString shutdown_log = folder + "/shutdown.log";
+    ProgramRun run(folder);
+    ASSERT_TRUE(run.start({{"ORVANTA_SHUTDOWN_LOG", shutdown_log}}));
+
+    send_raw(teacher_says(MessageKind::RecorderBegin), 9022);
+    ASSERT_TRUE(pump_until([&] { return !open_box(run).isEmpty(); }, 60000)) << "no box opened";
+    EXPECT_EQ(open_box(run), "录音文件夹不可写：" + missing);
+
+    send_raw(teacher_says(MessageKind::On), 9022);
+    EXPECT_TRUE(pump_until([] { return !sandbox_processes("ffplay").isEmpty(); }, 60000))
+        << "\"on\" started no player";
+    send_raw(teacher_says(MessageKind::Shutdown), 9022);
+    EXPECT_TRUE(pump_until([&] { return read_file(shutdown_log).startsWith("shutdown now"); }, 60000))
+        << "\"shutdown\" was not run";
+    // Nobody answered it.
+    EXPECT_EQ(open_box(run), "录音文件夹不可写：" + missing);
+}
