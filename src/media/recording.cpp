@@ -118,7 +118,7 @@ public:
         if (format.sampleFormat() == QAudioFormat::Unknown)
             format.setSampleFormat(QAudioFormat::Int16);
         if (!writer_.open(QFile::encodeName(file_).toStdString(), wav_format_of(format)))
-            throw std::runtime_error(writer_.error());
+            throw CaptureFileError(writer_.error());
         sink_ = std::make_unique<WavSink>(writer_, *this);
         sink_->open(QIODevice::WriteOnly);
         source_ = std::make_unique<QAudioSource>(device_, format);
@@ -139,7 +139,7 @@ public:
         source_.reset();
         sink_.reset();
         if (!writer_.close())
-            throw std::runtime_error(writer_.error());
+            throw CaptureFileError(writer_.error());
     }
 
     bool capturing() const override { return source_ && source_->state() != QAudio::StoppedState; }
@@ -152,7 +152,7 @@ public:
         (void)source_.release();
         (void)sink_.release();
         if (!writer_.close())
-            throw std::runtime_error(writer_.error());
+            throw CaptureFileError(writer_.error());
     }
 
 private:
@@ -182,6 +182,16 @@ namespace {
 void show_message(Tfrmmain& f, const QString& text)
 {
     tell_user(&f, QApplication::applicationName(), text);
+}
+
+// What the window says when the capture of `file` could not start or stop:
+// a file that cannot be written is not a fault of the sound device.
+QString capture_error_text(const QString& file, const std::exception& e)
+{
+    if (dynamic_cast<const CaptureFileError*>(&e))
+        return QStringLiteral("录音文件不可写：") + QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()) +
+               QStringLiteral("（") + QString::fromUtf8(e.what()) + QStringLiteral("）");
+    return QStringLiteral("设备不识别或不支持。") + QString::fromUtf8(e.what());
 }
 
 // A timer is switched on only when it is off, so a running clock keeps its beat.
@@ -512,7 +522,7 @@ void record_begin(Tfrmmain& f, Build build, const QString& mp3file)
             f.cmdrecord->setText(f.recording);
             enable_timer(f.Timermp3, true);
         } catch (const std::exception& e) {
-            show_message(f, QStringLiteral("设备不识别或不支持。") + QString::fromUtf8(e.what()));
+            show_message(f, capture_error_text(mp3file, e));
             f.isRecording = false;
         }
         return;
@@ -565,7 +575,7 @@ void record_end(Tfrmmain& f, Build build)
             name = take_recording_name(f, name + QStringLiteral(".mp3"));
             convert_recording(f, Build::Windows, name);
         } catch (const std::exception& e) {
-            show_message(f, QStringLiteral("设备不识别或不支持。") + QString::fromUtf8(e.what()));
+            show_message(f, capture_error_text(f.tempwavfile, e));
         }
         return;
     }
@@ -581,7 +591,7 @@ void record_end(Tfrmmain& f, Build build)
             f.FMicrophone->stop();
             captured = true;
         } catch (const std::exception& e) {
-            show_message(f, QStringLiteral("设备不识别或不支持。") + QString::fromUtf8(e.what()));
+            show_message(f, capture_error_text(f.tempwavfile, e));
         }
     }
     f.cmdrecord->setText(f.recordstr);

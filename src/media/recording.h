@@ -6,8 +6,16 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 class Tfrmmain;
+
+// Thrown by a capture's record() and stop() when its own file cannot be
+// written (the folder it is in is read-only or gone, the disk is full): not
+// a fault of the sound device, and the window says so.
+struct CaptureFileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // The audio capture of a running sound recording (the window's FMicrophone):
 // the platform's default audio input writing a WAV file.
@@ -15,9 +23,11 @@ struct RecordingState {
     virtual ~RecordingState() = default;
     // The file the capture writes to; set before record().
     virtual void setOutputLocation(const QString& file) = 0;
-    // Starts capturing; throws std::runtime_error with the reason.
+    // Starts capturing; throws CaptureFileError when the file cannot be
+    // made, std::runtime_error with the reason for other failures.
     virtual void record() = 0;
-    // Stops capturing and completes the file; throws std::runtime_error.
+    // Stops capturing and completes the file; throws std::runtime_error
+    // (CaptureFileError when the file cannot be completed).
     virtual void stop() = 0;
     // True from a successful record() until stop() (or until the device gives up).
     virtual bool capturing() const = 0;

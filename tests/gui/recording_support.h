@@ -17,6 +17,7 @@
 struct MicrophoneLog {
     QStringList calls;          // "output <file>", "record", "stop"
     bool fail_record = false;
+    bool fail_file = false;     // record() cannot make the capture file
     bool fail_stop = false;
     bool gives_up = false;      // reports not capturing although it was started
     int made = 0;               // inputs taken
@@ -31,6 +32,8 @@ public:
         log_->calls << "record";
         if (log_->fail_record)
             throw std::runtime_error("busy");
+        if (log_->fail_file)
+            throw CaptureFileError("Read-only file system");
         capturing_ = true;
     }
     void stop() override

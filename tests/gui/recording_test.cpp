@@ -9,8 +9,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -243,18 +245,35 @@ TEST(Recording, WindowsWithoutAnInputSaysSoAndStaysIdle)
     EXPECT_EQ(mic->made, 2);
 }
 
-TEST(Recording, AFailedCaptureStartLeavesTheMachineIdle)
+TEST(Recording, AFailedCaptureStartLeavesTheMachineIdleAndTheWindowNamesItsCause)
 {
+    // A capture file that cannot be made is not blamed on the device.
+    struct Case {
+        const char* name;
+        bool device_fault;
+        std::function<QString()> box;   // read in the test's folder
+    };
+    const Case cases[] = {
+        {"the device", true, [] { return QString("设备不识别或不支持。busy"); }},
+        {"the capture file", false,
+         [] {
+             return "录音文件不可写：" + QDir::toNativeSeparators(QFileInfo("recordfile.wav").absoluteFilePath()) +
+                    "（Read-only file system）";
+         }},
+    };
     for (Build build : {Build::Windows, Build::Linux}) {
-        RecordingFixture f;
-        auto mic = give_microphone(f.w);
-        mic->fail_record = true;
-        MessageBoxCatcher boxes;
-        record_begin(f.w, build, f.w.tempwavfile);
-        EXPECT_EQ(boxes.texts(), QStringList({"设备不识别或不支持。busy"}));
-        EXPECT_FALSE(f.w.isRecording);
-        EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
-        EXPECT_FALSE(f.w.Timermp3->isActive());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(build == Build::Windows ? "Windows, " : "Linux, ") + c.name);
+            RecordingFixture f;
+            auto mic = give_microphone(f.w);
+            (c.device_fault ? mic->fail_record : mic->fail_file) = true;
+            MessageBoxCatcher boxes;
+            record_begin(f.w, build, f.w.tempwavfile);
+            EXPECT_EQ(boxes.texts(), QStringList({c.box()}));
+            EXPECT_FALSE(f.w.isRecording);
+            EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
+            EXPECT_FALSE(f.w.Timermp3->isActive());
+        }
     }
 }
 

@@ -328,3 +328,30 @@ TEST(RecordingSystem, ACaptureWhoseDiskRunsFullEndsTheRecordingKeepsWhatItCaptur
     EXPECT_EQ(p.format, "mp3");
     EXPECT_NEAR(p.seconds, captured, 0.1);
 }
+
+TEST(RecordingSystem, ACaptureFileThatCannotBeMadeIsNotTakenForADeviceFault)
+{
+    REQUIRE_SANDBOX();
+    MainWindowFixture f;
+    Tfrmmain& w = f.make([](MainContext& ctx) { ctx.processes = make_system_process_control(); });
+    w.mp4folder = f.folder() + "recordings/";
+    ASSERT_TRUE(QDir().mkpath(w.mp4folder));
+    // The folder the program runs in, where the capture file is made, is read-only.
+    const QString capture_folder = f.folder() + "capture";
+    Mount mount(capture_folder, "size=64k,ro");
+    ASSERT_TRUE(mount.mounted());
+    struct BackHome {
+        QString folder;
+        ~BackHome() { QDir::setCurrent(folder); }   // before the unmount
+    } back_home{f.folder()};
+    QDir::setCurrent(capture_folder);
+    ASSERT_TRUE(default_audio_input()) << "no audio input: run inside scripts/sandbox --sound";
+    MessageBoxCatcher boxes;
+
+    w.mp3recordbegin(w.tempwavfile);
+
+    EXPECT_FALSE(w.isRecording);
+    EXPECT_EQ(w.cmdrecord->text(), w.recordstr);
+    EXPECT_EQ(boxes.texts(),
+              QStringList({"录音文件不可写：" + capture_folder + "/recordfile.wav（Read-only file system）"}));
+}
