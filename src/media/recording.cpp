@@ -204,6 +204,14 @@ void enable_timer(QTimer* t, bool on)
 }
 
 
+// The record button's caption once this machine's own recording has ended:
+// on a teacher whose class still records because of it, the caption of a
+// running recording, for the next click ends the class's recording.
+QString idle_record_caption(const Tfrmmain& f)
+{
+    return f.idteacher && f.class_recording ? f.recording : f.recordstr;
+}
+
 std::string u8(const QString& s) { return s.toStdString(); }
 
 // How long a start waits at most for the conversion of the recording before
@@ -570,7 +578,7 @@ void record_end(Tfrmmain& f, Build build)
         // completes its file, which still holds what was recorded.
         try {
             f.FMicrophone->stop();
-            f.cmdrecord->setText(f.recordstr);
+            f.cmdrecord->setText(idle_record_caption(f));
             enable_timer(f.Timermp3, false);
             name = take_recording_name(f, name + QStringLiteral(".mp3"));
             convert_recording(f, Build::Windows, name);
@@ -594,7 +602,7 @@ void record_end(Tfrmmain& f, Build build)
             show_message(f, capture_error_text(f.tempwavfile, e));
         }
     }
-    f.cmdrecord->setText(f.recordstr);
+    f.cmdrecord->setText(idle_record_caption(f));
     enable_timer(f.Timermp3, false);
     f.StopProg(QStringLiteral("ffmpeg"), ProgRole::Recorder);
     if (captured) {
@@ -626,7 +634,7 @@ void record_end_now(Tfrmmain& f, Build build)
         f.log_stamped(QStringLiteral("Stop Mp3Recording."));
     }
     enable_timer(f.Timermp3, false);
-    f.cmdrecord->setText(f.recordstr);
+    f.cmdrecord->setText(idle_record_caption(f));
     const QString stamp = f.file_time_stamp();
     // Taken from the window, so that the waiting stop finds no capture left
     // to finish and makes no second mp3 of it.
@@ -674,7 +682,9 @@ void Tfrmmain::cmdrecordClick(QObject*)
     for (;;) {
         const Sender me{myguid.toStdString(), classname.toStdString(), myname.toStdString()};
         // A student's click changes no other button: its shut-down button is hidden anyway.
-        if (cmdrecord->text() == recordstr) {
+        // A teacher's click after its "recorderbegin" ends the class's
+        // recording, whether or not its own recording could start.
+        if (cmdrecord->text() == recordstr && !(idteacher && class_recording)) {
             if (shutting_down) {
                 // The machine is powering off: nothing is started, nor asked of the class.
                 log(QStringLiteral("shutdown under way: no recording started"));
@@ -683,13 +693,23 @@ void Tfrmmain::cmdrecordClick(QObject*)
                 mp3recordbegin(tempwavfile);
                 // A shut-down that began while the start waited leaves the
                 // class alone too: nothing here could end its recording later.
-                if (idteacher && !shutting_down)
+                if (idteacher && !shutting_down) {
                     sendcmdudp(QString(), QString::fromStdString(build_message(MessageKind::RecorderBegin, me)));
+                    // The class records though this machine does not (its
+                    // folder cannot be written, it has no input): the
+                    // button shows that its next click ends that.
+                    if (!isRecording && cmdrecord->text() == recordstr)
+                        cmdrecord->setText(recording);
+                }
             }
         } else {
             mp3recordend();
-            if (idteacher)
+            if (idteacher) {
                 sendcmdudp(QString(), QString::fromStdString(build_message(MessageKind::RecorderEnd, me)));
+                // Nothing of the class's recording is left to end.
+                if (!isRecording && !Timermp3->isActive() && cmdrecord->text() == recording)
+                    cmdrecord->setText(recordstr);
+            }
         }
         // Clicks on a closing window start nothing more.
         if (record_clicks_waiting == 0 || closing())

@@ -670,6 +670,65 @@ TEST(Recording, QuickClicksOnATeachersRecordButtonAreTakenInOrder)
     }
 }
 
+TEST(Recording, ATeachersNextClickEndsTheClassRecordingWhetherOrNotItsOwnStarted)
+{
+    // How the teacher's own recording fares at each start.
+    struct Case {
+        const char* name;
+        std::function<void(RecordingFixture&, MicrophoneLog&)> set_up;
+        bool records;
+    };
+    const Case cases[] = {
+        {"it records", [](RecordingFixture&, MicrophoneLog&) {}, true},
+        {"its folder is missing", [](RecordingFixture& f, MicrophoneLog&) { f.w.mp4folder = f.folder() + "gone/"; },
+         false},
+        {"its device fails", [](RecordingFixture&, MicrophoneLog& m) { m.fail_record = true; }, false},
+        {"its capture file cannot be made", [](RecordingFixture&, MicrophoneLog& m) { m.fail_file = true; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingFixture f;
+        f.w.idteacher = true;
+        auto mic = give_microphone(f.w);
+        c.set_up(f, *mic);
+        MessageBoxCatcher boxes;
+        f.sent().clear();
+
+        for (int round = 0; round < 2; ++round) {
+            f.w.cmdrecord->click();
+            EXPECT_EQ(f.w.isRecording, c.records);
+            // Not the idle caption: the next click ends the class's recording.
+            EXPECT_EQ(f.w.cmdrecord->text(), f.w.recording);
+            f.w.cmdrecord->click();
+            EXPECT_FALSE(f.w.isRecording);
+            EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
+        }
+        EXPECT_EQ(sent_commands(f.sent()),
+                  QStringList({"recorderbegin", "recorderend", "recorderbegin", "recorderend"}));
+        EXPECT_EQ(boxes.texts().size(), c.records ? 0 : 2);
+    }
+}
+
+TEST(Recording, ATeachersRecordingThatEndsByItselfLeavesItsNextClickEndingTheClassRecording)
+{
+    RecordingFixture f;
+    f.w.idteacher = true;
+    give_microphone(f.w);
+    MessageBoxCatcher boxes;
+    f.sent().clear();
+    f.w.cmdrecord->click();
+    ASSERT_TRUE(f.w.isRecording);
+
+    f.w.FMicrophone->failed("No space left on device");
+
+    EXPECT_FALSE(f.w.isRecording);
+    EXPECT_EQ(f.w.cmdrecord->text(), f.w.recording);
+    f.w.cmdrecord->click();
+    EXPECT_EQ(sent_commands(f.sent()), QStringList({"recorderbegin", "recorderend"}));
+    EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
+    EXPECT_EQ(boxes.texts(), QStringList({"录音文件写入失败，录音已停止：No space left on device"}));
+}
+
 TEST(Recording, ARecordingWhoseFolderCannotBeWrittenIsNotStartedAndTheWindowSaysWhy)
 {
     struct Case {
@@ -695,7 +754,8 @@ TEST(Recording, ARecordingWhoseFolderCannotBeWrittenIsNotStartedAndTheWindowSays
         EXPECT_EQ(boxes.texts(), QStringList({"录音文件夹不可写：" + missing}));
         EXPECT_TRUE(logged(f.w, "录音文件夹不可写：" + missing));
         EXPECT_FALSE(f.w.isRecording);
-        EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
+        // The class records all the same: the next click ends that.
+        EXPECT_EQ(f.w.cmdrecord->text(), f.w.recording);
         EXPECT_FALSE(f.w.Timermp3->isActive());
         EXPECT_EQ(mic->made, 0);
         EXPECT_EQ(contents("recordfile.wav"), "old capture");   // nothing deleted

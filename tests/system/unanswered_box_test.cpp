@@ -1,7 +1,9 @@
 // A machine whose recording cannot start says so in a box and goes on
-// obeying its class while nobody answers it. The real program in the
+// obeying its class while nobody answers it; a teacher in that case still
+// ends the class's recording with its next click. The real program in the
 // sandbox, its `shutdown` a stand-in that records its arguments.
 #include "../net/udp_support.h"
+#include "control_sniffer.h"
 #include "core/messages.h"
 #include "program_run.h"
 #include "sandbox.h"
@@ -61,4 +63,48 @@ TEST(UnansweredBox, AStudentWhoseRecordingsFolderIsMissingStillWatchesAndShutsDo
         << "\"shutdown\" was not run";
     // Nobody answered it.
     EXPECT_EQ(open_box(run), "录音文件夹不可写：" + missing);
+}
+
+TEST(UnansweredBox, ATeacherWhoseRecordingsFolderCannotBeWrittenEndsTheClassRecordingWithItsNextClick)
+{
+    REQUIRE_SANDBOX();
+    EndsLeftovers leftovers;
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("teacher");
+    const QString missing = dir.filePath("gone");
+    install_student(folder, missing + "/", R"(,"iamteacher":true)");
+    ControlSniffer sniffer;
+    ASSERT_TRUE(sniffer.ok());
+    ProgramRun run(folder);
+    ASSERT_TRUE(run.start());
+    QStringList recording_messages;
+    const auto heard = [&](const QString& cmd) {
+        for (const std::string& payload : sniffer.sent()) {
+            const QString sent =
+                QJsonDocument::fromJson(QByteArray::fromStdString(payload)).object().value("cmd").toString();
+            if (sent.startsWith("recorder"))
+                recording_messages << sent;
+        }
+        return recording_messages.contains(cmd);
+    };
+    const auto caption = [&] {
+        return QJsonDocument::fromJson(run.control("get cmdrecord text")).object().value("value").toString();
+    };
+
+    ASSERT_EQ(run.control("click cmdrecord"), R"({"ok":true,"value":true})");
+    ASSERT_TRUE(pump_until([&] { return heard("recorderbegin"); }, 60000)) << "no \"recorderbegin\" went out";
+    ASSERT_TRUE(pump_until([&] { return !open_box(run).isEmpty(); }, 60000)) << "no box opened";
+    EXPECT_EQ(open_box(run), "录音文件夹不可写：" + missing);
+    EXPECT_EQ(caption(), "录音中...");
+    // The teacher reads the box, then clicks again.
+    run.control("accept");
+    ASSERT_TRUE(pump_until([&] { return open_box(run).isEmpty(); }, 60000));
+    ASSERT_EQ(run.control("click cmdrecord"), R"({"ok":true,"value":true})");
+
+    ASSERT_TRUE(pump_until([&] { return heard("recorderend"); }, 60000)) << "no \"recorderend\" went out";
+    pump_until([&] { return caption() == "录音"; }, 60000);
+    EXPECT_EQ(caption(), "录音");
+    heard({});
+    EXPECT_EQ(recording_messages, QStringList({"recorderbegin", "recorderbegin", "recorderbegin", "recorderend",
+                                               "recorderend", "recorderend"}));
 }
