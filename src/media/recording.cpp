@@ -468,8 +468,13 @@ void learn_conversion_ends(Tfrmmain& f)
         const QString kept_file = QFileInfo(kept.isEmpty() ? f.tempwavfile : kept).absoluteFilePath();
         if (!kept.isEmpty())
             f.kept_captures.insert(kept_file);
-        f.log(QStringLiteral("录音转换失败：") + c.mp3 + QStringLiteral("，录音保留在：") +
-              QDir::toNativeSeparators(kept_file));
+        const QString failed = QStringLiteral("录音转换失败：") + c.mp3 + QStringLiteral("，录音保留在：") +
+                               QDir::toNativeSeparators(kept_file);
+        f.log(failed);
+        // Said in the window too: the lesson's sound is only in the kept
+        // capture until somebody makes its mp3.
+        if (!f.closing())
+            show_message(f, failed);
     }
     if (pending.empty() || f.closing()) {
         // Once the window closes nobody is left to tell: what is kept stays.

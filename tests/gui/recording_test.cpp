@@ -881,3 +881,42 @@ TEST(Recording, ACaptureKeptWhileNoWindowLearnedItsEndIsLetGoByTheNextStartOnceI
         EXPECT_EQ(QFile::exists(QString("recordfile_") + k.stamp + ".wav"), !k.let_go) << k.stamp;
     EXPECT_TRUE(QFile::exists("recordfile_notes.wav"));
 }
+
+namespace {
+
+// The texts of the message boxes open now, left open.
+QStringList open_box_texts()
+{
+    QStringList texts;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            texts << box->text();
+    return texts;
+}
+
+}  // namespace
+
+TEST(Recording, AConversionThatFailsIsToldInTheWindowWhichGoesOnMeanwhile)
+{
+    for (Build build : {Build::Windows, Build::Linux}) {
+        SCOPED_TRACE(build == Build::Windows ? "Windows" : "Linux");
+        RecordingFixture f;
+        give_microphone(f.w);
+        const QString r = f.w.mp4folder = f.recordings("r");
+        f.processes->conversion_outcome = ProcessControl::ConversionEnd::Failed;
+        record_begin(f.w, build, f.w.tempwavfile);
+        write_capture("recordfile.wav", 1.0);
+
+        record_end(f.w, build);
+        ASSERT_TRUE(f.w.pending_conversions.empty());
+
+        const QString kept = QDir::toNativeSeparators(f.folder() + "recordfile_2024-06-30_14-05-09.wav");
+        EXPECT_EQ(open_box_texts(),
+                  QStringList({"录音转换失败：" + r + "2024-06-30_14-05-09.mp3，录音保留在：" + kept}));
+        // Nobody has answered the box: the next recording starts all the same.
+        record_begin(f.w, build, f.w.tempwavfile);
+        EXPECT_TRUE(f.w.isRecording);
+        EXPECT_EQ(open_box_texts().size(), 1);
+        MessageBoxCatcher().texts();   // closes it
+    }
+}
