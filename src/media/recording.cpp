@@ -30,7 +30,6 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
 
 // ---- the default audio input, written as a WAV file ----------------------------
@@ -395,8 +394,10 @@ bool refused_for_shutdown(Tfrmmain& f)
 }
 
 // A recording stopped just before may still be being made into its mp3 from
-// the capture file that this start deletes and writes anew. Waits, with the
-// window handling its events, until no conversion still needs that file.
+// the capture file that this start deletes and writes anew (or from its
+// kept copy, another name of the same file, which on Windows keeps it from
+// being deleted). Waits, with the window handling its events, until no
+// conversion still needs that file.
 // False when the window began to close or a shut-down began meanwhile: the
 // start is then dropped.
 bool wait_for_conversions(Tfrmmain& f)
