@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/test_control.h"
 #include "app/tfrmmain.h"
+#include "media/recording.h"
 #include "platform/close_requests.h"
 #include "platform/process.h"
 #include "ui/tfrmclass.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
     frmconfirm = new Tfrmconfirm(frmmain);
     frmmain->show();
     const int rc = app.exec();
+    ConversionsLeft conversions = take_conversions_left(*frmmain);
     delete frmmain;
     frmmain = nullptr;
     // An encoder still finishing its demonstration's mp4 is waited for once
@@ -58,5 +60,8 @@ int main(int argc, char** argv)
     // the program's stops stay with it, so no later run interrupts it again.
     context.processes->set_log([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     finish_stops_without_window(*context.processes);
+    // So is a recording's conversion: the copy of its capture goes once
+    // its mp3 is whole, and stays when it is not.
+    follow_conversions_without_window(*context.processes, std::move(conversions));
     return rc;
 }

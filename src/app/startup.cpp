@@ -157,9 +157,12 @@ void Tfrmmain::close_at_exit()
     closed_ = true;
     exiting_ = true;
     FormClose(this);
-    // Nothing runs after this: an encoder finishing its mp4 is waited for here.
-    if (context.processes)
+    // Nothing runs after this: an encoder finishing its mp4 and the
+    // conversions of recordings are waited for here.
+    if (context.processes) {
         finish_stops_without_window(*context.processes);
+        follow_conversions_without_window(*context.processes, take_conversions_left(*this));
+    }
 }
 
 void Tfrmmain::cmdexitClick(QObject*)

@@ -21,6 +21,7 @@
 #include "app/context.h"
 #include "core/json_document.h"
 #include "core/seat_table.h"
+#include "media/recording.h"
 #include "platform/process.h"
 #include "ui/widgets.h"
 
@@ -280,12 +281,7 @@ public:
     std::set<QString> recording_names;
     // This run's conversions whose end is still to be learned; the timer
     // looks at them while there are any.
-    struct PendingConversion {
-        long id = 0;                      // the process control's number for it
-        QString mp3;
-        QString kept;                     // the capture kept for it; empty: none
-        double capture_seconds = -1;      // the capture's length; negative: unknown
-    };
+    using PendingConversion = ::PendingConversion;
     std::vector<PendingConversion> pending_conversions;
     // The captures this run has kept for conversions that failed.
     std::set<QString> kept_captures;

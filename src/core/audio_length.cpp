@@ -29,6 +29,26 @@ bool skip_bytes(std::istream& in, std::uint64_t n)
     return true;
 }
 
+// How many bytes follow the read position: found by seeking to the end
+// where the stream can, else by reading them.
+std::uint64_t bytes_left(std::istream& in)
+{
+    const std::istream::pos_type here = in.tellg();
+    if (here != std::istream::pos_type(-1) && in.seekg(0, std::ios::end)) {
+        const std::istream::pos_type end = in.tellg();
+        if (end != std::istream::pos_type(-1) && end >= here)
+            return std::uint64_t(end - here);
+    }
+    in.clear();
+    if (here != std::istream::pos_type(-1))
+        in.seekg(here);
+    std::uint64_t left = 0;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        left += std::uint64_t(in.gcount());
+    return left;
+}
+
 struct Frame {
     unsigned length = 0;         // bytes, header included
     unsigned samples = 0;        // per channel
@@ -84,14 +104,10 @@ std::optional<double> wav_seconds(std::istream& in)
         } else if (id == "data") {
             if (byte_rate == 0)
                 return std::nullopt;
-            // Only what is there: a file cut short holds less than its header says.
-            std::uint64_t present = 0;
-            char buffer[65536];
-            while (present < size && in) {
-                in.read(buffer, std::streamsize(std::min<std::uint64_t>(sizeof buffer, size - present)));
-                present += std::uint64_t(in.gcount());
-            }
-            return double(present) / byte_rate;
+            // Only what is there: a file cut short holds less than its header
+            // says. Told by where the file ends, not by reading the samples,
+            // so a long capture costs no more than a short one.
+            return double(std::min<std::uint64_t>(size, bytes_left(in))) / byte_rate;
         } else if (!skip_bytes(in, std::uint64_t(size) + (size & 1))) {
             return std::nullopt;
         }

@@ -4,6 +4,7 @@
 
 #include "app/tfrmmain.h"
 #include "core/audio_length.h"
+#include "core/capture_file.h"
 #include "core/clock_text.h"
 #include "core/command_lines.h"
 #include "core/error_line.h"
@@ -24,10 +25,12 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QToolButton>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <system_error>
+#include <thread>
 
 // ---- the default audio input, written as a WAV file ----------------------------
 
@@ -219,6 +222,10 @@ std::string u8(const QString& s) { return s.toStdString(); }
 constexpr int conversion_wait_ms = 120000;
 // How often the window looks whether a conversion has ended.
 constexpr int conversion_look_ms = 500;
+// How long the program follows its conversions at most once its window has
+// gone: a 45-minute lesson's recording takes minutes to convert on an old
+// classroom PC (a shut-down waits as long).
+constexpr int follow_conversions_ms = 30 * 60 * 1000;
 
 }  // namespace
 
@@ -287,14 +294,16 @@ std::optional<double> file_seconds(const QString& name, bool mp3)
 
 // Makes the capture file into the mp3 `name`. Until the mp3 is known to be
 // made, the capture is also kept under a name of its own (a second name of
-// the same file): the next recording writes the capture file anew, and a
-// conversion that fails (its folder gone or read-only, a full disk) must
-// not take the lesson with it. The Linux conversion reads the kept name,
-// so the next recording can start at once; the Windows one reads the
-// capture file, and the next start waits until it has ended. It is started
-// even while the window closes: a recording ended by closing is made into
-// its mp3 all the same, and the conversion runs on after the program has
-// ended (what is kept for it then stays; see let_go_of_converted_captures).
+// the same file, or the capture renamed where there are none): the next
+// recording writes the capture file anew, and a conversion that fails (its
+// folder gone or read-only, a full disk) must not take the lesson with it.
+// The conversion reads the kept name, so no later recording ever writes
+// into what it reads (on Windows, the capture file cannot be deleted while
+// another name of it is read: the next start waits, or records nothing).
+// It is started even while the window closes: a recording ended by closing
+// is made into its mp3 all the same, and the program follows the
+// conversion to its end after the window has gone
+// (follow_conversions_without_window).
 void convert_recording(Tfrmmain& f, Build build, const QString& name)
 {
     if (!f.context.processes)
@@ -303,13 +312,9 @@ void convert_recording(Tfrmmain& f, Build build, const QString& name)
     c.mp3 = name;
     c.capture_seconds = file_seconds(f.tempwavfile, false).value_or(-1);
     const QString kept = kept_name_for(f, name);
-    std::error_code not_linked;
-    std::filesystem::create_hard_link(fs_path(f.tempwavfile), fs_path(kept), not_linked);
-    if (!not_linked)
+    if (keep_capture(fs_path(f.tempwavfile), fs_path(kept)))
         c.kept = kept;
-    else if (build == Build::Linux && QFile::rename(f.tempwavfile, kept))
-        c.kept = kept;   // a file system without second names
-    const QString source = build == Build::Linux && !c.kept.isEmpty() ? c.kept : f.tempwavfile;
+    const QString source = c.kept.isEmpty() ? f.tempwavfile : c.kept;
     try {
         c.id = f.context.processes->start_conversion(u8(conversion_line(build, source, name)));
     } catch (const std::exception& e) {
@@ -321,16 +326,18 @@ void convert_recording(Tfrmmain& f, Build build, const QString& name)
 
 // Whether an ended conversion made its mp3: it ended with success (or its
 // end is unknown) and the mp3 holds the whole capture. A full disk cuts
-// the mp3 short while the conversion may still end with success.
+// the mp3 short while the conversion may still end with success. Whatever
+// the capture's length (it may be unknown), an mp3 that is missing or
+// holds no sound was not made.
 bool mp3_made(const Tfrmmain::PendingConversion& c, ProcessControl::ConversionEnd end)
 {
     using End = ProcessControl::ConversionEnd;
     if (end == End::Failed)
         return false;
-    if (c.capture_seconds <= 0)
-        return end == End::Succeeded || QFile::exists(c.mp3);
     const std::optional<double> seconds = file_seconds(c.mp3, true);
-    return seconds && mp3_holds_capture(*seconds, c.capture_seconds);
+    if (!seconds || *seconds <= 0)
+        return false;
+    return c.capture_seconds < 0 || mp3_holds_capture(*seconds, c.capture_seconds);
 }
 
 // Captures kept for conversions that made their mp3 after all while no
@@ -405,8 +412,10 @@ bool refused_for_shutdown(Tfrmmain& f)
 }
 
 // A recording stopped just before may still be being made into its mp3 from
-// the capture file that this start deletes and writes anew. Waits, with the
-// window handling its events, until no conversion still needs that file.
+// the capture file that this start deletes and writes anew (or from its
+// kept copy, another name of the same file, which on Windows keeps it from
+// being deleted). Waits, with the window handling its events, until no
+// conversion still needs that file.
 // False when the window began to close or a shut-down began meanwhile: the
 // start is then dropped.
 bool wait_for_conversions(Tfrmmain& f)
@@ -477,7 +486,8 @@ void learn_conversion_ends(Tfrmmain& f)
             show_message(f, failed);
     }
     if (pending.empty() || f.closing()) {
-        // Once the window closes nobody is left to tell: what is kept stays.
+        // Once the window closes, the program follows what is left after the
+        // window has gone (follow_conversions_without_window).
         if (f.Timerconversions)
             f.Timerconversions->stop();
         return;
@@ -489,6 +499,57 @@ void learn_conversion_ends(Tfrmmain& f)
     }
     if (!f.Timerconversions->isActive())
         f.Timerconversions->start();
+}
+
+ConversionsLeft take_conversions_left(Tfrmmain& f)
+{
+    ConversionsLeft left;
+    left.pending = std::move(f.pending_conversions);
+    f.pending_conversions.clear();
+    left.capture = f.tempwavfile;
+    return left;
+}
+
+void follow_conversions_without_window(ProcessControl& processes, ConversionsLeft left)
+{
+    using End = ProcessControl::ConversionEnd;
+    const auto say = [](const QString& line) { std::fprintf(stderr, "%s\n", line.toUtf8().constData()); };
+    const auto bound = std::chrono::milliseconds(follow_conversions_ms);
+    const auto since = std::chrono::steady_clock::now();
+    auto& pending = left.pending;
+    while (!pending.empty()) {
+        for (auto it = pending.begin(); it != pending.end();) {
+            End end = End::Unknown;
+            try {
+                end = processes.conversion_end(it->id);
+            } catch (const std::exception& e) {
+                print_error_line(e);
+            }
+            if (end == End::Running) {
+                ++it;
+                continue;
+            }
+            const PendingConversion c = *it;
+            it = pending.erase(it);
+            if (mp3_made(c, end)) {
+                say(QStringLiteral("录音结束，生成文件：") + c.mp3);
+                if (!c.kept.isEmpty())
+                    QFile::remove(c.kept);
+                continue;
+            }
+            // The capture file itself is not renamed now: another run may
+            // already record into it.
+            const QString kept_file = QFileInfo(c.kept.isEmpty() ? left.capture : c.kept).absoluteFilePath();
+            say(QStringLiteral("录音转换失败：") + c.mp3 + QStringLiteral("，录音保留在：") +
+                QDir::toNativeSeparators(kept_file));
+        }
+        if (pending.empty() || std::chrono::steady_clock::now() - since >= bound)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(conversion_look_ms));
+    }
+    for (const PendingConversion& c : pending)
+        say(QStringLiteral("conversion of ") + c.mp3 + QStringLiteral(" still running after ") +
+            QString::number(follow_conversions_ms / 1000) + QStringLiteral(" s"));
 }
 
 void record_begin(Tfrmmain& f, Build build, const QString& mp3file)
@@ -521,8 +582,17 @@ void record_begin(Tfrmmain& f, Build build, const QString& mp3file)
                             QString::fromStdString(writer) + QStringLiteral("）。"));
         return;
     }
+    // A capture file that cannot be deleted is still read (on Windows, a
+    // conversion reads it or its kept name: one of an earlier run, or one
+    // that outlasted the wait): written anew, it would change what is
+    // being made into an mp3.
+    if (!free_capture_file(fs_path(f.tempwavfile))) {
+        f.log(QStringLiteral("no recording: ") + f.tempwavfile + QStringLiteral(" cannot be deleted"));
+        show_message(f, QStringLiteral("不能开始录音：") + f.tempwavfile +
+                            QStringLiteral(" 无法删除，它可能仍在被转换成 mp3。请稍后再试。"));
+        return;
+    }
     f.isRecording = true;
-    QFile::remove(f.tempwavfile);
     f.FMicrophone = f.audio_input ? f.audio_input() : default_audio_input();
 
     if (f.FMicrophone) {

@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
+class ProcessControl;
 class Tfrmmain;
 
 // Thrown by a capture's record() and stop() when its own file cannot be
@@ -61,3 +63,27 @@ void record_end_now(Tfrmmain& f, Build build);
 // whether it made its mp3 (the capture kept for it is then let go) or not
 // (the capture stays kept, and the line names it).
 void learn_conversion_ends(Tfrmmain& f);
+
+// A conversion of a recording into its mp3 whose end is still to be learned.
+struct PendingConversion {
+    long id = 0;                      // the process control's number for it
+    QString mp3;
+    QString kept;                     // the capture kept for it; empty: none
+    double capture_seconds = -1;      // the capture's length; negative: unknown
+};
+
+// What a window that has closed leaves to follow: its conversions whose end
+// it has not learned, and its capture file.
+struct ConversionsLeft {
+    std::vector<PendingConversion> pending;
+    QString capture;
+};
+ConversionsLeft take_conversions_left(Tfrmmain& f);
+
+// Follows those conversions to their end once the window has gone, without
+// an event loop, as learn_conversion_ends does: the capture kept for a
+// conversion that made its mp3 whole is let go of, one kept for any other
+// stays. The lines it would log go to the standard error. Bounded: a
+// conversion still running then keeps its capture (the next start lets go
+// of it once its mp3 holds it).
+void follow_conversions_without_window(ProcessControl& processes, ConversionsLeft left);

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <sstream>
+#include <streambuf>
 #include <string>
 
 namespace {
@@ -85,5 +88,74 @@ TEST(AudioLength, WavCountsTheSampleBytesThatAreThere)
         ASSERT_EQ(seconds.has_value(), c.seconds.has_value());
         if (seconds)
             EXPECT_NEAR(*seconds, *c.seconds, 1e-9);
+    }
+}
+
+namespace {
+
+// A file of `size` bytes that starts with `head` (zeros after it), served
+// without holding it, counting the bytes that are read from it.
+class CountingFile : public std::streambuf {
+public:
+    CountingFile(std::string head, std::uint64_t size) : head_(std::move(head)), size_(size) {}
+    std::uint64_t bytes_read() const { return read_; }
+
+protected:
+    int_type underflow() override
+    {
+        if (at_ >= size_)
+            return traits_type::eof();
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(sizeof buffer_, size_ - at_));
+        for (std::size_t i = 0; i < n; ++i)
+            buffer_[i] = at_ + i < head_.size() ? head_[std::size_t(at_ + i)] : '\0';
+        setg(buffer_, buffer_, buffer_ + n);
+        at_ += n;
+        read_ += n;
+        return traits_type::to_int_type(buffer_[0]);
+    }
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override
+    {
+        const std::uint64_t here = at_ - std::uint64_t(egptr() - gptr());
+        const std::uint64_t base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? here : size_;
+        return seekpos(pos_type(off_type(base) + off), std::ios_base::in);
+    }
+    pos_type seekpos(pos_type pos, std::ios_base::openmode) override
+    {
+        if (off_type(pos) < 0 || std::uint64_t(off_type(pos)) > size_)
+            return pos_type(off_type(-1));
+        at_ = std::uint64_t(off_type(pos));
+        setg(buffer_, buffer_, buffer_);
+        return pos;
+    }
+
+private:
+    std::string head_;
+    std::uint64_t size_;
+    std::uint64_t at_ = 0;
+    std::uint64_t read_ = 0;
+    char buffer_[4096];
+};
+
+}  // namespace
+
+// A start looks at every kept capture and a stop at its capture: a long
+// lesson's file is measured by its header and where it ends, not read.
+TEST(AudioLength, AWavsLengthIsToldWithoutReadingItsSamples)
+{
+    const WavFormat format{44100, 2, 16, false};   // 176400 bytes a second
+    const std::uint64_t lesson = 45ull * 60 * 176400;
+    struct Case {
+        const char* name;
+        std::uint64_t header_says, there;
+    };
+    const Case cases[] = {{"whole", lesson, lesson}, {"cut short", lesson, lesson / 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingFile file(wav_header(format, std::uint32_t(c.header_says)), 44 + c.there);
+        std::istream in(&file);
+        const std::optional<double> seconds = wav_seconds(in);
+        ASSERT_TRUE(seconds.has_value());
+        EXPECT_NEAR(*seconds, double(c.there) / 176400, 1e-9);
+        EXPECT_LE(file.bytes_read(), 64u * 1024) << "the samples were read";
     }
 }

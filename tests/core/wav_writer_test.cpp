@@ -150,10 +150,8 @@ TEST(WavWriter, AFullDiskLeavesAWholeFileOfWhatReachedIt)
 
 TEST(WavWriter, NoProgramStartedDuringTheRecordingInheritsTheFile)
 {
-    // Each C library takes only its own letter (the Windows build's runs in
-    // the wine stage, with every test above).
-    EXPECT_STREQ(unshared_write_mode(Build::Linux), "wbe");
-    EXPECT_STREQ(unshared_write_mode(Build::Windows), "wbN");
+    // The Windows build's check starts a program that inherits handles
+    // (tests/windows, under wine).
     if (this_build != Build::Linux)
         return;
 

@@ -130,6 +130,7 @@ TEST(Recording, RecordingEndedAtOnceIsConvertedAsAStopDoesOnBothBuildsAndClosing
     for (Build build : {Build::Windows, Build::Linux}) {
         SCOPED_TRACE(build == Build::Windows ? "Windows" : "Linux");
         RecordingFixture f;
+        f.processes->mp3_seconds_made = 1;
         auto mic = give_microphone(f.w);
         const QString r = f.w.mp4folder = f.recordings("r");
         record_begin(f.w, build, f.w.tempwavfile);
@@ -280,6 +281,7 @@ TEST(Recording, AFailedCaptureStartLeavesTheMachineIdleAndTheWindowNamesItsCause
 TEST(Recording, WindowsStopConvertsIntoAnMp3NamedByTheStopTime)
 {
     RecordingFixture f;
+    f.processes->mp3_seconds_made = 1;
     f.w.mp4folder = "D:\\my media\\";
     auto mic = give_microphone(f.w);
     record_begin(f.w, Build::Windows, f.w.tempwavfile);
@@ -323,6 +325,7 @@ TEST(Recording, StopOfAnInputThatGaveUpStillEndsAndConvertsTheRecording)
     for (Build build : {Build::Windows, Build::Linux}) {
         SCOPED_TRACE(build == Build::Windows ? "Windows" : "Linux");
         RecordingFixture f;
+        f.processes->mp3_seconds_made = 1;
         auto mic = give_microphone(f.w);
         record_begin(f.w, build, f.w.tempwavfile);
         mic->gives_up = true;
@@ -364,6 +367,7 @@ TEST(Recording, LinuxWithoutAnInputRunsTheRecorderNamedByTheStartTime)
 TEST(Recording, LinuxStopWithAnInputAlsoMakesTheMp3)
 {
     RecordingFixture f;
+    f.processes->mp3_seconds_made = 1;
     auto mic = give_microphone(f.w);
     record_begin(f.w, Build::Linux, f.w.tempwavfile);
     *f.clock = QDateTime(QDate(2024, 6, 30), QTime(14, 30, 0));
@@ -836,6 +840,7 @@ TEST(Recording, ACaptureThatCanNoLongerWriteEndsTheRecordingMakesItsMp3AndTheWin
     for (Build build : {Build::Windows, Build::Linux}) {
         SCOPED_TRACE(build == Build::Windows ? "Windows" : "Linux");
         RecordingFixture f;
+        f.processes->mp3_seconds_made = 1;
         auto mic = give_microphone(f.w);
         record_begin(f.w, build, f.w.tempwavfile);
         ASSERT_TRUE(f.w.isRecording && f.w.FMicrophone && f.w.FMicrophone->failed);
@@ -880,6 +885,116 @@ TEST(Recording, ACaptureKeptWhileNoWindowLearnedItsEndIsLetGoByTheNextStartOnceI
     for (const Kept& k : kept)
         EXPECT_EQ(QFile::exists(QString("recordfile_") + k.stamp + ".wav"), !k.let_go) << k.stamp;
     EXPECT_TRUE(QFile::exists("recordfile_notes.wav"));
+}
+
+// Whatever the capture's length (here unknown: the stand-in input writes no
+// capture file), an mp3 that is missing or holds no sound is not reported
+// as made, even after a conversion that ended well.
+TEST(Recording, AnMp3ThatIsMissingOrHoldsNoSoundIsNeverReportedMade)
+{
+    using End = ProcessControl::ConversionEnd;
+    struct Case {
+        const char* name;
+        End end;
+        QByteArray mp3;   // empty: no mp3
+        bool made;
+    };
+    const QByteArray frame = QByteArray("\xFF\xE3\x18\x00", 4) + QByteArray(68, '\0');
+    const Case cases[] = {
+        {"ended well, no mp3", End::Succeeded, {}, false},
+        {"end unknown, no mp3", End::Unknown, {}, false},
+        {"ended well, an mp3 of nothing but a tag", End::Succeeded, QByteArray("ID3\x04\0\0\0\0\0\0", 10), false},
+        {"ended well, an mp3 of no frame", End::Succeeded, QByteArray(100, 'x'), false},
+        {"ended well, an mp3 of sound", End::Succeeded, frame.repeated(20), true},
+        {"end unknown, an mp3 of sound", End::Unknown, frame.repeated(20), true},
+    };
+    for (Build build : {Build::Windows, Build::Linux}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(build == Build::Windows ? "Windows, " : "Linux, ") + c.name);
+            RecordingFixture f;
+            give_microphone(f.w);
+            const QString mp3 = "2024-06-30_14-05-09.mp3";
+            f.processes->conversion_outcome = c.end;
+            f.processes->conversion_looks_running = 1;
+            record_begin(f.w, build, f.w.tempwavfile);
+            record_end(f.w, build);
+            if (!c.mp3.isEmpty()) {
+                QFile out(mp3);
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+                out.write(c.mp3);
+            }
+            QElapsedTimer waited;
+            waited.start();
+            while (!f.w.pending_conversions.empty() && waited.elapsed() < 10000)
+                f.w.PDelay(10);
+            ASSERT_TRUE(f.w.pending_conversions.empty());
+            EXPECT_EQ(logged(f.w, "录音结束，生成文件：" + mp3), c.made);
+            EXPECT_EQ(logged(f.w, "录音转换失败：" + mp3 + "，录音保留在：" + f.folder() + "recordfile.wav"), !c.made);
+        }
+    }
+}
+
+// A conversion reads a kept copy of the capture on both builds: the next
+// recording writes "recordfile.wav" anew, never what is being converted,
+// and each kept capture holds its own lesson.
+TEST(Recording, TheConversionReadsTheKeptCaptureAndTheNextRecordingWritesTheCaptureFileAnew)
+{
+    for (Build build : {Build::Windows, Build::Linux}) {
+        SCOPED_TRACE(build == Build::Windows ? "Windows" : "Linux");
+        RecordingFixture f;
+        give_microphone(f.w);
+        const QString r = f.w.mp4folder = f.recordings("r");
+        f.processes->conversion_looks_running = 1000;   // it runs on
+        record_begin(f.w, build, f.w.tempwavfile);
+        write_capture("recordfile.wav", 2.0);
+        const QByteArray lesson = contents("recordfile.wav");
+
+        record_end(f.w, build);
+
+        const QString kept = "recordfile_2024-06-30_14-05-09.wav";
+        const QString mp3 = r + "2024-06-30_14-05-09.mp3";
+        const QString line = build == Build::Windows
+                                 ? QString::fromStdString(mp3_conversion_command_line(kept.toStdString(), mp3.toStdString()))
+                                 : "ffmpeg -i " + kept + " -codec:a libmp3lame -qscale:a 3 -f mp3 \"" + mp3 + "\"";
+        EXPECT_EQ(conversions(f.calls()), std::vector<ProcessCall>({run(line.toStdString(), ProgRole::Converter)}));
+        // The capture keeps its name beside the copy.
+        EXPECT_EQ(contents("recordfile.wav"), lesson);
+        EXPECT_EQ(contents(kept), lesson);
+
+        *f.clock = QDateTime(QDate(2024, 6, 30), QTime(15, 0, 0));
+        record_begin(f.w, build, f.w.tempwavfile);
+        ASSERT_TRUE(f.w.isRecording);
+        write_capture("recordfile.wav", 0.5);
+        EXPECT_EQ(contents(kept), lesson);   // the conversion's input is untouched
+        f.processes->conversion_looks_running = 0;
+        record_end_now(f.w, build);
+    }
+}
+
+// A capture file that cannot be deleted (on Windows: a conversion still
+// reads it, one of an earlier run or one that outlasted the wait) is not
+// written over: the start records nothing and the window says why.
+TEST(Recording, AStartThatCannotHaveAFreeCaptureFileRecordsNothingAndTheWindowSaysWhy)
+{
+    for (Build build : {Build::Windows, Build::Linux}) {
+        SCOPED_TRACE(build == Build::Windows ? "Windows" : "Linux");
+        RecordingFixture f;
+        auto mic = give_microphone(f.w);
+        // A name that no deletion frees.
+        ASSERT_TRUE(QDir().mkpath("recordfile.wav/held"));
+        MessageBoxCatcher boxes;
+
+        record_begin(f.w, build, f.w.tempwavfile);
+
+        EXPECT_FALSE(f.w.isRecording);
+        EXPECT_EQ(mic->made, 0);
+        EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
+        EXPECT_FALSE(f.w.Timermp3->isActive());
+        EXPECT_TRUE(QFileInfo::exists("recordfile.wav/held"));
+        EXPECT_TRUE(logged(f.w, "no recording: recordfile.wav cannot be deleted"));
+        ASSERT_EQ(boxes.texts().size(), 1);
+        EXPECT_TRUE(boxes.texts().front().startsWith("不能开始录音：recordfile.wav")) << boxes.texts().front().toStdString();
+    }
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // A ProcessControl that runs nothing and records every call, for tests.
 #include "platform/process.h"
 
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -76,9 +77,21 @@ public:
     // any conversion have answered that it still runs.
     ConversionEnd conversion_outcome = ConversionEnd::Succeeded;
     int conversion_looks_running = 0;
+    // When above 0, a conversion writes its mp3 (the line's last quoted
+    // name) at once, whole frames of that many seconds, as ffmpeg would.
+    double mp3_seconds_made = 0;
     long start_conversion(const std::string& line) override
     {
         run(line, ProgRole::Converter);
+        const auto close = line.rfind('"');
+        const auto open = close == std::string::npos || close == 0 ? std::string::npos : line.rfind('"', close - 1);
+        if (mp3_seconds_made > 0 && open != std::string::npos) {
+            // MPEG 2.5 at 8000 Hz: 72-byte frames of 0.072 s.
+            std::ofstream mp3(line.substr(open + 1, close - open - 1), std::ios::binary);
+            const std::string frame = std::string("\xFF\xE3\x18\x00", 4) + std::string(68, '\0');
+            for (double at = 0; at < mp3_seconds_made; at += 0.072)
+                mp3 << frame;
+        }
         return long(calls.size());
     }
     ConversionEnd conversion_end(long) override

@@ -59,18 +59,44 @@ protected:
     {
         install_student(folder, recordings, extra_config);
     }
-    // A conversion that takes three seconds before it starts: long enough to
-    // see whether anything waits for it or cuts it short.
-    QString slow_conversions_path()
+    // Conversions of the program installed in `folder` that, once started,
+    // wait until the test opens their gate (open_gate) before they convert:
+    // what a test needs to land inside a conversion's life (a message, a
+    // close, a remount) lands there, however slow the machine.
+    static QString gated_conversions_path(const QString& folder)
     {
-        const QString bin = dir.filePath("slow-bin");
+        const QString bin = folder + "/gated-bin";
         QDir().mkpath(bin);
         QFile script(bin + "/ffmpeg");
         script.open(QIODevice::WriteOnly);
-        script.write("#!/bin/sh\n[ \"$1\" = -i ] && sleep 3\nexec /usr/bin/ffmpeg \"$@\"\n");
+        script.write(("#!/bin/sh\n"
+                      "if [ \"$1\" = -i ]; then\n"
+                      "  : > '" + folder + "/converting'\n"
+                      "  while [ ! -e '" + folder + "/gate' ]; do sleep 0.05; done\n"
+                      "fi\n"
+                      "exec /usr/bin/ffmpeg \"$@\"\n").toUtf8());
         script.close();
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
         return bin + ":" + qEnvironmentVariable("PATH");
+    }
+    // Waits until a conversion of the program in `folder` waits at its gate.
+    static bool conversion_waits(const QString& folder)
+    {
+        return pump_until([&] { return QFileInfo::exists(folder + "/converting"); }, 60000);
+    }
+    static void open_gate(const QString& folder)
+    {
+        QFile gate(folder + "/gate");
+        gate.open(QIODevice::WriteOnly);
+    }
+    // Waits until the program's window has gone (its control channel goes with it).
+    static bool window_gone(ProgramRun& run)
+    {
+        return pump_until([&] { return run.control("ping").isEmpty(); }, 60000);
+    }
+    static QStringList copies_of_the_capture(const QString& folder)
+    {
+        return QDir(folder).entryList({"recordfile_*.wav"}, QDir::Files);
     }
     QStringList mp3s() const { return QDir(recordings).entryList({"*.mp3"}, QDir::Files, QDir::Name); }
     // Waits until the program records into its capture file in `folder`.
@@ -79,16 +105,16 @@ protected:
         return pump_until([&] { return QFileInfo(folder + "/recordfile.wav").size() > bytes; }, 60000);
     }
     // A machine of its own in `folder` (`run`'s): the program installed there
-    // with a recordings folder of its own, started with conversions that
-    // start slowly and its shut-down logged into `shutdown_log`, and
-    // recording for its teacher. False when a step failed.
+    // with a recordings folder of its own, started with gated conversions
+    // and its shut-down logged into `shutdown_log`, and recording for its
+    // teacher. False when a step failed.
     bool start_recording_machine(ProgramRun& run, const QString& folder, const QString& shutdown_log)
     {
         recordings = folder + "/recordings/";
         if (!QDir().mkpath(recordings))
             return false;
         install(folder);
-        if (!run.start({{"PATH", slow_conversions_path()}, {"ORVANTA_SHUTDOWN_LOG", shutdown_log}}))
+        if (!run.start({{"PATH", gated_conversions_path(folder)}, {"ORVANTA_SHUTDOWN_LOG", shutdown_log}}))
             return false;
         send_raw(teacher_says(MessageKind::RecorderBegin), 9022);
         return records_into(folder);
@@ -164,17 +190,25 @@ TEST_F(LessonEnd, EveryWayOfEndingARecordingKeepsItsMp3)
 
         e.end(run);
         const double seconds = recorded.elapsed() / 1000.0;
+        ASSERT_TRUE(conversion_waits(folder)) << "no conversion was started";
         if (e.shuts_down) {
+            ASSERT_TRUE(pump_until(
+                [&] { return run.control("log").contains("shutdown: waiting for the recording's conversion to end"); },
+                60000));
+            EXPECT_EQ(QFileInfo(shutdown_log).size(), 0) << "the shut-down did not wait for the conversion";
+            open_gate(folder);
             ASSERT_TRUE(pump_until([&] { return QFileInfo(shutdown_log).size() > 0; }, 60000))
                 << "no shut-down was run";
             // At the moment of the shut-down the mp3 is already whole.
             ASSERT_EQ(mp3s().size(), 1) << "the shut-down came before the conversion ended";
         } else {
+            // The conversion ends after the window has gone: the program
+            // follows it to its end, and then lets go of the capture's copy.
+            ASSERT_TRUE(window_gone(run)) << "the window did not go";
+            open_gate(folder);
             ASSERT_TRUE(run.finished(60000)) << "the program did not end";
-            // The conversion goes on after the program has ended, to its end
-            // (its shell may not have become it yet when the program ends).
             ASSERT_TRUE(pump_until([&] { return mp3s().size() == 1 && sandbox_processes("ffmpeg").isEmpty(); }, 60000));
-            ASSERT_EQ(mp3s().size(), 1);
+            EXPECT_EQ(copies_of_the_capture(folder), QStringList()) << "a copy of the capture was left";
         }
         // The capture was finished (its header holds its length), and the mp3 holds all of it.
         const double captured = wav_seconds(folder + "/recordfile.wav");
@@ -528,6 +562,8 @@ TEST_F(LessonEnd, ALostDisplayStillEndsTheRecordingAndMakesItsMp3)
     EXPECT_EQ(run.program.exitCode(), 1);   // the GUI framework's own way out
     ASSERT_TRUE(pump_until([&] { return mp3s().size() == 1 && sandbox_processes("ffmpeg").isEmpty(); }, 60000))
         << "no mp3 was made";
+    // The program followed the conversion to its end on its way out.
+    EXPECT_EQ(copies_of_the_capture(folder), QStringList()) << "a copy of the capture was left";
     const double captured = wav_seconds(folder + "/recordfile.wav");
     EXPECT_GT(captured, 1.5);
     const Probe p = probe(recordings + mp3s().front());
@@ -566,8 +602,16 @@ TEST_F(LessonEnd, AShutdownWaitingForTheConversionHappensAndStartsNothingNewWhat
         // Held back while the shut-down waits.
         send_raw(teacher_says(MessageKind::RecorderBegin), 9022);
         send_raw(teacher_says(MessageKind::On), 9022);
-        if (c.close)
+        ASSERT_TRUE(conversion_waits(folder));
+        if (c.close) {
             c.close(run);
+            // Closed while the shut-down still waits for the conversion.
+            ASSERT_TRUE(pump_until([&] { return run.control("get frmmain visible") == R"({"ok":true,"value":false})"; },
+                                   60000))
+                << run.control("get frmmain visible").toStdString();
+            EXPECT_EQ(QFileInfo(shutdown_log).size(), 0);
+        }
+        open_gate(folder);
 
         ASSERT_TRUE(pump_until([&] { return QFileInfo(shutdown_log).size() > 0; }, 20000))
             << "the shut-down did not happen";
@@ -609,19 +653,27 @@ TEST_F(LessonEnd, AShutdownWaitingForTheConversionHappensAndStartsNothingNewWhat
     }
 }
 
-// A conversion that ends after the program has closed: nobody learns how it
-// ended, so the capture stays kept beside "recordfile.wav"; the next run's
-// next recording lets go of it once its mp3 holds it whole, and keeps it
-// when the mp3 could not be made.
-TEST_F(LessonEnd, ACaptureKeptWhenTheProgramClosedBeforeItsConversionEndedIsLetGoOnlyOnceItsMp3IsWhole)
+// A copy of the capture stays only while its mp3 is not whole, however the
+// program ended. Closed during a recording, the program follows the
+// conversion after its window has gone: the copy goes once the mp3 is
+// whole, and stays when the mp3 could not be made. Killed after its stop,
+// it learns nothing: the next run's next recording lets go of the copy once
+// its mp3 holds it whole, and keeps it when the mp3 could not be made.
+TEST_F(LessonEnd, ACopyOfTheCaptureStaysOnlyWhileItsMp3IsNotWholeHoweverTheProgramEnded)
 {
     struct Case {
         const char* name;
-        bool folder_fails;
+        bool killed;         // killed after its stop; else closed during the recording
+        bool folder_fails;   // the recordings folder becomes read-only before the conversion writes
     };
-    for (const Case c : {Case{"the conversion makes its mp3", false}, Case{"the folder became read-only", true}}) {
+    const Case cases[] = {{"closed, the mp3 made", false, false},
+                          {"closed, the folder became read-only", false, true},
+                          {"killed, the mp3 made", true, false},
+                          {"killed, the folder became read-only", true, true}};
+    int n = 0;
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString folder = dir.filePath(c.folder_fails ? "failing" : "making");
+        const QString folder = dir.filePath("machine" + QString::number(++n));
         recordings = folder + "/recordings/";
         ASSERT_TRUE(QDir().mkpath(recordings));
         ASSERT_EQ(shell("mount -t tmpfs -o size=16m tmpfs '" + recordings + "' && echo ok"), "ok");
@@ -630,23 +682,30 @@ TEST_F(LessonEnd, ACaptureKeptWhenTheProgramClosedBeforeItsConversionEndedIsLetG
             ~Unmount() { shell("umount -l '" + at + "'"); }
         } unmount{recordings};
         install(folder);
-        const auto kept = [&] { return QDir(folder).entryList({"recordfile_*.wav"}); };
         {
             ProgramRun run(folder);
-            ASSERT_TRUE(run.start({{"PATH", slow_conversions_path()}}));
+            ASSERT_TRUE(run.start({{"PATH", gated_conversions_path(folder)}}));
             send_raw(teacher_says(MessageKind::RecorderBegin), 9022);
             ASSERT_TRUE(records_into(folder));
-            pump_for(1000);
-            run.control("click cmdexit");
-            ASSERT_TRUE(run.finished(10000));
-            // The conversion waits three seconds before it writes.
+            if (c.killed) {
+                send_raw(teacher_says(MessageKind::RecorderEnd), 9022);
+                ASSERT_TRUE(conversion_waits(folder));
+                run.program.kill();
+            } else {
+                run.control("click cmdexit");
+                ASSERT_TRUE(conversion_waits(folder));
+                ASSERT_TRUE(window_gone(run)) << "the window did not go";
+            }
             if (c.folder_fails)
                 ASSERT_EQ(shell("mount -o remount,ro '" + recordings + "' && echo ok"), "ok");
-            ASSERT_TRUE(pump_until([&] { return sandbox_processes("ffmpeg").isEmpty(); }, 20000));
+            open_gate(folder);
+            ASSERT_TRUE(run.finished(60000)) << "the program did not end";
+            ASSERT_TRUE(pump_until([&] { return sandbox_processes("ffmpeg").isEmpty(); }, 60000));
         }
-        const QStringList first = kept();
-        ASSERT_EQ(first.size(), 1) << "the capture was not kept";
         EXPECT_EQ(mp3s().size(), c.folder_fails ? 0 : 1);
+        const QStringList first = copies_of_the_capture(folder);
+        // Only a run that could not follow its conversion leaves the copy of a whole mp3.
+        ASSERT_EQ(first.size(), c.killed || c.folder_fails ? 1 : 0) << first.join(' ').toStdString();
         if (c.folder_fails)
             ASSERT_EQ(shell("mount -o remount,rw '" + recordings + "' && echo ok"), "ok");
 
@@ -658,7 +717,8 @@ TEST_F(LessonEnd, ACaptureKeptWhenTheProgramClosedBeforeItsConversionEndedIsLetG
         pump_for(500);
         send_raw(teacher_says(MessageKind::RecorderEnd), 9022);
         ASSERT_TRUE(pump_until([&] { return next.control("log").contains("录音结束，生成文件："); }, 15000));
-        EXPECT_EQ(kept(), c.folder_fails ? first : QStringList()) << kept().join(' ').toStdString();
+        EXPECT_EQ(copies_of_the_capture(folder), c.folder_fails ? first : QStringList())
+            << copies_of_the_capture(folder).join(' ').toStdString();
         next.control("click cmdexit");
         EXPECT_TRUE(next.finished(10000));
     }

@@ -112,22 +112,30 @@ TEST_F(ShellStart, RunProgStartsInTheCurrentFolder)
 
 TEST_F(ShellStart, AConversionCountsUntilItsProgramHasEnded)
 {
-    EXPECT_FALSE(control->converting("recordfile.wav"));
+    const std::wstring capture_path = remove_at_exit(folder + L"recordfile.wav");
+    const std::string capture = utf8_from_wide(capture_path);
+    HANDLE made = CreateFileW(capture_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+    EXPECT_FALSE(control->converting(capture));
     const std::wstring done = folder + L"done.txt";
     control->run(utf8_from_wide(exe) + " " + utf8_from_wide(done) + " exit", ProgRole::Converter);
     ASSERT_TRUE(wait_until([&] { return file_exists(done); })) << "the program did not start";
-    EXPECT_TRUE(wait_until([&] { return !control->converting("recordfile.wav"); }));
+    EXPECT_TRUE(wait_until([&] { return !control->converting(capture); }));
 
     // One that keeps running is still converting; other roles never count.
     control->run(utf8_from_wide(exe) + " " + utf8_from_wide(report), ProgRole::Converter);
     wait_for_report();
     const std::wstring player = remove_at_exit(folder + L"player.txt");
     control->run(utf8_from_wide(exe) + " " + utf8_from_wide(player), ProgRole::Player);
-    EXPECT_TRUE(control->converting("recordfile.wav"));
+    EXPECT_TRUE(control->converting(capture));
+    // A file that is not there is needed by no conversion.
+    EXPECT_FALSE(control->converting(utf8_from_wide(folder + L"no such capture.wav")));
     // Ended only once it runs (see end_all).
     ASSERT_TRUE(wait_until([&] { return file_exists(player); })) << "the player did not start";
     EndProcess(exe_name);
-    EXPECT_TRUE(wait_until([&] { return !control->converting("recordfile.wav"); }));
+    EXPECT_TRUE(wait_until([&] { return !control->converting(capture); }));
 }
 
 // A document or folder the shell opens is an executable here: it reports

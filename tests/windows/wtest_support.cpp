@@ -126,13 +126,14 @@ std::wstring remove_at_exit(const std::wstring& path)
     return path;
 }
 
-HANDLE spawn(const std::wstring& path, const std::wstring& arguments)
+HANDLE spawn(const std::wstring& path, const std::wstring& arguments, bool inherit_handles)
 {
     std::wstring line = L"\"" + path + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    if (!CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, inherit_handles ? TRUE : FALSE, 0, nullptr, nullptr,
+                        &startup, &info)) {
         ADD_FAILURE() << "cannot start " << utf8_from_wide(path);
         return nullptr;
     }

@@ -33,7 +33,8 @@ std::wstring remove_at_exit(const std::wstring& path);
 
 // Starts a program directly (not through the shell); the handle is kept and
 // the process is ended by handle when the test program ends, if still alive.
-HANDLE spawn(const std::wstring& path, const std::wstring& arguments);
+// With `inherit_handles`, it inherits every inheritable handle of the test.
+HANDLE spawn(const std::wstring& path, const std::wstring& arguments, bool inherit_handles = false);
 
 // Polls `done` every 20 ms for up to `limit_ms`; true once it held. A bound
 // against hanging, not a timing check.

@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 RunLine split_run_line(const std::string& prog)
@@ -376,9 +378,17 @@ private:
 
 public:
 
-    // Windows keeps a file that a program reads from being deleted, but not
-    // from being rewritten: a conversion needs its file until it ends.
-    bool converting(const std::string&) override { return conversions_running(); }
+    // Windows keeps a file that a program reads (under any of its names)
+    // from being deleted: a conversion may need the file until it ends.
+    // A file that is not there is needed by none.
+    bool converting(const std::string& file) override
+    {
+        std::error_code unknown;
+        if (std::filesystem::symlink_status(std::filesystem::path(wide_from_utf8(file)), unknown).type() ==
+            std::filesystem::file_type::not_found)
+            return false;
+        return conversions_running();
+    }
 
     bool conversions_running() override
     {
