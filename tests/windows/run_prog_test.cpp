@@ -130,6 +130,37 @@ TEST_F(ShellStart, AConversionCountsUntilItsProgramHasEnded)
     EXPECT_TRUE(wait_until([&] { return !control->converting("recordfile.wav"); }));
 }
 
+// The shut-down line's way: started as RunProg starts it, with its end
+// waited for and its exit code read.
+TEST_F(ShellStart, ALineRunToItsEndTellsWhetherItsProgramDidItsWork)
+{
+    const std::string program = utf8_from_wide(exe);
+    struct Case {
+        std::string line;
+        bool done;
+    };
+    const Case cases[] = {
+        {program + " " + utf8_from_wide(report) + " exit", true},
+        {program + " " + utf8_from_wide(report) + " exit=1", false},
+        {program + " " + utf8_from_wide(folder) + "no-such-folder\\report.txt exit", false},   // exit code 3
+        {utf8_from_wide(folder) + "no-such-program.exe /s /t 0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        log.lines.clear();
+        EXPECT_EQ(control->run_to_end(c.line, ProgRole::Other), c.done);
+        const RunLine parts = split_run_line(c.line);
+        EXPECT_EQ(log.lines, (std::vector<std::string>{parts.program, parts.parameters}));
+    }
+
+    // One that goes on (the system on its way down) holds the window for a
+    // few seconds at most, and counts as under way.
+    const std::wstring running = remove_at_exit(folder + L"running.txt");
+    EXPECT_TRUE(control->run_to_end(program + " " + utf8_from_wide(running), ProgRole::Other));
+    EXPECT_TRUE(wait_until([&] { return file_exists(running); }));
+    EXPECT_TRUE(CheckTask(exe_name));
+}
+
 // A document or folder the shell opens is an executable here: it reports
 // how it was shown (a real document would start a viewer outside the test).
 TEST_F(ShellStart, OpenHelpFileLogsThePathAndShowsTheWindow)

@@ -311,6 +311,38 @@ public:
     // RunProg
     void run(const std::string& prog, ProgRole role) override { start(prog, role); }
 
+    // The shut-down line: started as RunProg starts it (the same log lines,
+    // hidden), but its end is waited for and its exit code read, so that a
+    // line the system refuses (a user without the right to shut down) is
+    // known. The shell shows no box of its own when the program cannot be
+    // found: the wait below is all the window waits for. Windows' shutdown
+    // only asks the system to go down and ends at once; one still running
+    // after the bound is taken as under way.
+    bool run_to_end(const std::string& prog, ProgRole) override
+    {
+        RunLine line = split_run_line(prog);
+        log(line.program);
+        log(line.parameters);
+        const std::wstring file = wide_from_utf8(line.program);
+        const std::wstring parameters = wide_from_utf8(trim_blanks_and_controls(line.parameters));
+        SHELLEXECUTEINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+        info.lpVerb = L"open";
+        info.lpFile = file.c_str();
+        info.lpParameters = parameters.c_str();
+        info.nShow = SW_HIDE;
+        if (!ShellExecuteExW(&info))
+            return false;
+        if (!info.hProcess)
+            return true;   // handed to another program: its outcome cannot be known
+        const DWORD waited = WaitForSingleObject(info.hProcess, run_to_end_wait_ms);
+        DWORD code = 1;
+        const bool ended = waited == WAIT_OBJECT_0 && GetExitCodeProcess(info.hProcess, &code);
+        CloseHandle(info.hProcess);
+        return !ended || code == 0;
+    }
+
     // The same start as RunProg's (the same log lines, the same hidden
     // program); the process is kept until its end has been asked for.
     long start_conversion(const std::string& prog) override
@@ -483,6 +515,9 @@ private:
     // How long a stopped program has to end before it is ended; one that
     // writes an mp4 file has finish_file_grace_ms.
     static constexpr ULONGLONG stop_grace_ms = 2000;
+    // How long run_to_end holds the window at most: less than the time
+    // after which Windows takes a window that handles nothing for hung.
+    static constexpr DWORD run_to_end_wait_ms = 4000;
 
     struct Stop {
         std::shared_ptr<Child> child;
