@@ -560,6 +560,7 @@ private:
             child->started = process_start_time(process);
             child->stem = listed.stem;
             child->role = listed.role;
+            child->writes_file = listed.writes_file;
             // A process that got the id later is somebody else's.
             if (child->started != listed.started || !child->running())
                 continue;
@@ -586,7 +587,7 @@ private:
         std::vector<ListedProcess> listed;
         for (const auto& c : children_)
             if (c->role != ProgRole::Converter)
-                listed.push_back({c->pid, c->started, c->role, c->stem});
+                listed.push_back({c->pid, c->started, c->role, c->stem, c->writes_file});
         list_.write(listed);
     }
 
