@@ -148,17 +148,24 @@ TEST_F(ShellStart, ALineRunToItsEndTellsWhetherItsProgramDidItsWork)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         log.lines.clear();
-        EXPECT_EQ(control->run_to_end(c.line, ProgRole::Other), c.done);
+        // A bound that a busy machine never reaches: the outcome is waited for.
+        EXPECT_EQ(run_line_to_end(c.line, 120000, log.sink()), c.done);
         const RunLine parts = split_run_line(c.line);
         EXPECT_EQ(log.lines, (std::vector<std::string>{parts.program, parts.parameters}));
     }
 
-    // One that goes on (the system on its way down) holds the window for a
-    // few seconds at most, and counts as under way.
+    // One that goes on (the system on its way down) is waited for only up to
+    // the bound, and counts as under way.
     const std::wstring running = remove_at_exit(folder + L"running.txt");
-    EXPECT_TRUE(control->run_to_end(program + " " + utf8_from_wide(running), ProgRole::Other));
+    EXPECT_TRUE(run_line_to_end(program + " " + utf8_from_wide(running), 100, log.sink()));
     EXPECT_TRUE(wait_until([&] { return file_exists(running); }));
     EXPECT_TRUE(CheckTask(exe_name));
+
+    // The shut-down runs its line this way: one that cannot be started reads as failed.
+    log.lines.clear();
+    const std::string refused = utf8_from_wide(folder) + "no-such-program.exe /s /t 0";
+    EXPECT_FALSE(control->run_to_end(refused, ProgRole::Other));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{utf8_from_wide(folder) + "no-such-program.exe", "/s /t 0"}));
 }
 
 // A document or folder the shell opens is an executable here: it reports

@@ -232,6 +232,34 @@ bool ask_process_to_quit(unsigned long pid, std::uintptr_t& window)
     return true;
 }
 
+bool run_line_to_end(const std::string& prog, unsigned long wait_ms,
+                     const std::function<void(const std::string&)>& log)
+{
+    const RunLine line = split_run_line(prog);
+    log(line.program);
+    log(line.parameters);
+    const std::wstring file = wide_from_utf8(line.program);
+    const std::wstring parameters = wide_from_utf8(trim_blanks_and_controls(line.parameters));
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    // No box of the shell's for a program it cannot find: the wait below is
+    // all that holds the window.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.lpParameters = parameters.c_str();
+    info.nShow = SW_HIDE;
+    if (!ShellExecuteExW(&info))
+        return false;
+    if (!info.hProcess)
+        return true;   // handed to a program that already ran: its outcome is not known
+    const DWORD waited = WaitForSingleObject(info.hProcess, DWORD(wait_ms));
+    DWORD code = 1;
+    const bool ended = waited == WAIT_OBJECT_0 && GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hProcess);
+    return !ended || code == 0;
+}
+
 std::string windows_writer_of(const std::string& file)
 {
     const std::wstring path = wide_from_utf8(file);
@@ -311,36 +339,13 @@ public:
     // RunProg
     void run(const std::string& prog, ProgRole role) override { start(prog, role); }
 
-    // The shut-down line: started as RunProg starts it (the same log lines,
-    // hidden), but its end is waited for and its exit code read, so that a
-    // line the system refuses (a user without the right to shut down) is
-    // known. The shell shows no box of its own when the program cannot be
-    // found: the wait below is all the window waits for. Windows' shutdown
-    // only asks the system to go down and ends at once; one still running
-    // after the bound is taken as under way.
+    // The shut-down line: its exit code tells whether the system refused it
+    // (a user without the right to shut down). Windows' shutdown only asks
+    // the system to go down and ends at once; one still running after the
+    // bound is taken as under way.
     bool run_to_end(const std::string& prog, ProgRole) override
     {
-        RunLine line = split_run_line(prog);
-        log(line.program);
-        log(line.parameters);
-        const std::wstring file = wide_from_utf8(line.program);
-        const std::wstring parameters = wide_from_utf8(trim_blanks_and_controls(line.parameters));
-        SHELLEXECUTEINFOW info{};
-        info.cbSize = sizeof info;
-        info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-        info.lpVerb = L"open";
-        info.lpFile = file.c_str();
-        info.lpParameters = parameters.c_str();
-        info.nShow = SW_HIDE;
-        if (!ShellExecuteExW(&info))
-            return false;
-        if (!info.hProcess)
-            return true;   // handed to another program: its outcome cannot be known
-        const DWORD waited = WaitForSingleObject(info.hProcess, run_to_end_wait_ms);
-        DWORD code = 1;
-        const bool ended = waited == WAIT_OBJECT_0 && GetExitCodeProcess(info.hProcess, &code);
-        CloseHandle(info.hProcess);
-        return !ended || code == 0;
+        return run_line_to_end(prog, run_to_end_wait_ms, [this](const std::string& line) { log(line); });
     }
 
     // The same start as RunProg's (the same log lines, the same hidden
