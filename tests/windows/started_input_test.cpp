@@ -1,8 +1,8 @@
 // What the Windows build starts never reads the program's standard input,
 // whatever that is (a pipe when the program was started with one, as from a
 // script): ffmpeg takes a "q" on its input for "quit at once". A console
-// program it starts gets a console of its own, which only a stop types
-// into, and inherits no handle of the program's.
+// program it starts gets a console of its own as its input, which only a
+// stop types into.
 #include "platform/process.h"
 #include "platform/windows/processes_windows.h"
 #include "platform/windows/wide_text.h"

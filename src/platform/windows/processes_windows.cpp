@@ -252,7 +252,7 @@ bool run_line_to_end(const std::string& prog, unsigned long wait_ms,
     if (!ShellExecuteExW(&info))
         return false;
     if (!info.hProcess)
-        return true;   // handed to a program that already ran: its outcome is not known
+        return true;   // no process of its own (the shell handed the line on): its outcome is not known
     const DWORD waited = WaitForSingleObject(info.hProcess, DWORD(wait_ms));
     DWORD code = 1;
     const bool ended = waited == WAIT_OBJECT_0 && GetExitCodeProcess(info.hProcess, &code);
