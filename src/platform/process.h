@@ -46,7 +46,8 @@ public:
     virtual void run(const std::string& line, ProgRole role) = 0;
     // Runs a line whose outcome matters (the shut-down) and says whether it
     // did its work: false when the build learns that it failed (Linux: the
-    // shell's status is not 0). A build that does not wait says true.
+    // shell's status is not 0; Windows: the program could not be started or
+    // its exit code is not 0). A build that does not wait says true.
     virtual bool run_to_end(const std::string& line, ProgRole role)
     {
         run(line, role);

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <spawn.h>
 #include <string>
@@ -637,21 +638,42 @@ TEST_F(LinuxProcesses, WhatALineStartsHoldsNothingOfOursAndHasASessionOfItsOwn)
     const int socket = ::socket(AF_UNIX, SOCK_DGRAM, 0);
     ASSERT_GE(file, 3);
     ASSERT_GE(socket, 3);
-    struct Closes {
-        int a, b;
-        ~Closes()
+    // This program's input: a pipe that holds a "q" and stays open, as a
+    // terminal holds what is typed there.
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::write(input[1], "q", 1), 1);
+    const int own_input = ::dup(0);
+    ASSERT_GE(own_input, 0);
+    ASSERT_EQ(::dup2(input[0], 0), 0);
+    struct Restores {
+        int file, socket, own_input, input[2];
+        ~Restores()
         {
-            ::close(a);
-            ::close(b);
+            ::dup2(own_input, 0);
+            for (int fd : {file, socket, own_input, input[0], input[1]})
+                ::close(fd);
         }
-    } closes{file, socket};
+    } restores{file, socket, own_input, {input[0], input[1]}};
+
     const std::string holder = named_sleeper("holder");
-    int n = 0;
+    struct Start {
+        const char* what;
+        std::function<long(const std::string& line)> start;   // a conversion's number, else 0
+    };
+    std::vector<Start> starts;
     for (ProgRole role : {ProgRole::Encoder, ProgRole::Player, ProgRole::Recorder, ProgRole::Converter,
-                          ProgRole::Other}) {
-        SCOPED_TRACE(role_name(role));
+                          ProgRole::Other})
+        starts.push_back({role_name(role), [this, role](const std::string& line) {
+                              control->run(line + " &:", role);
+                              return 0L;
+                          }});
+    starts.push_back({"followed conversion", [this](const std::string& line) { return control->start_conversion(line); }});
+    int n = 0;
+    for (const Start& s : starts) {
+        SCOPED_TRACE(s.what);
         const std::string marker = "160." + std::to_string(++n);
-        control->run(holder + " infinity " + marker + " &:", role);
+        const long conversion = s.start(holder + " infinity " + marker);
         const pid_t pid = track(wait_for_marker(marker));
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(eventually([&] { return asleep(pid); }));
@@ -660,12 +682,21 @@ TEST_F(LinuxProcesses, WhatALineStartsHoldsNothingOfOursAndHasASessionOfItsOwn)
             descriptors.push_back(e.path().filename().string());
         std::sort(descriptors.begin(), descriptors.end());
         EXPECT_EQ(descriptors, (std::vector<std::string>{"0", "1", "2"}));
+        // It reads nothing of this program's input (nor of its terminal).
+        EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/0"), "/dev/null");
         // A signal to this program's process group, or the hang-up of its
         // terminal, does not reach it.
         EXPECT_NE(::getsid(pid), ::getsid(0));
         EXPECT_NE(::getpgid(pid), ::getpgrp());
         ::kill(pid, SIGKILL);
+        if (conversion > 0)
+            EXPECT_TRUE(eventually([&] { return control->conversion_end(conversion) != ProcessControl::ConversionEnd::Running; }));
     }
+    // A line that runs to its end in the foreground (a shell hands a
+    // background program /dev/null itself) reads nothing of it either.
+    const fs::path read = dir / "read.txt";
+    EXPECT_TRUE(control->run_to_end("head -c 1 > " + read.string(), ProgRole::Other));
+    EXPECT_EQ(read_file(read), "");
 }
 
 TEST_F(LinuxProcesses, NothingToStopIsNoError)

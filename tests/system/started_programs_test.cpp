@@ -67,6 +67,21 @@ std::vector<int> descriptors_shared_with(pid_t started, pid_t program)
     return shared;
 }
 
+// True when descriptor 0 of `started` is the program's own input (one open
+// file with the program's descriptor 0).
+bool reads_input_of(pid_t started, pid_t program)
+{
+    return ::syscall(SYS_kcmp, started, program, KCMP_FILE, 0, 0) == 0;
+}
+
+// What descriptor 0 of `pid` is: a path, or "pipe:[inode]".
+QString input_of(pid_t pid)
+{
+    char target[256] = "";
+    const ssize_t n = ::readlink(("/proc/" + std::to_string(pid) + "/fd/0").c_str(), target, sizeof target - 1);
+    return n > 0 ? QString::fromUtf8(target, int(n)) : QString();
+}
+
 class StartedPrograms : public ::testing::Test {
 protected:
     void SetUp() override
@@ -187,6 +202,71 @@ TEST_F(StartedPrograms, AViewerOrFolderWindowOpenedDuringARecordingHoldsOnlyTheS
     }
     run.control("click cmdrecord");
     EXPECT_TRUE(pump_until([&] { return run.control("get cmdrecord text") == idle; }, 10000));
+    run.control("click cmdexit");
+    EXPECT_TRUE(run.finished(10000));
+}
+
+// The program's input is a pipe that holds a "q" and stays open, as a
+// terminal's input holds the keys typed there: ffmpeg takes a "q" on its
+// input for "quit at once". Nothing the program starts reads that input, so
+// the recording's conversion makes its mp3 whole, and neither the
+// conversion nor the player has the program's input as its own.
+TEST_F(StartedPrograms, AQWaitingOnTheProgramsInputEndsNothingItStartsAndTheRecordingsMp3IsWhole)
+{
+    // The conversion waits for the test before it converts, so that what it
+    // has as its input can be looked at while it runs.
+    const QString bin = dir.filePath("bin");
+    const QString go = dir.filePath("go");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    QFile script(bin + "/ffmpeg");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n[ \"$1\" = -i ] && while [ ! -e '" + go.toUtf8() +
+                 "' ]; do sleep 0.05; done\nexec /usr/bin/ffmpeg \"$@\"\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+
+    const QString folder = dir.filePath("student");
+    install(folder);
+    ProgramRun run(folder);
+    ASSERT_TRUE(run.start({{"PATH", bin + ":" + qEnvironmentVariable("PATH")}}));
+    ASSERT_TRUE(input_of(run.pid()).startsWith("pipe:")) << input_of(run.pid()).toStdString();
+    run.program.write("q");
+    ASSERT_TRUE(run.program.waitForBytesWritten(10000));
+
+    const QByteArray idle = run.control("get cmdrecord text");
+    const QString capture = folder + "/recordfile.wav";
+    run.control("click cmdrecord");
+    ASSERT_TRUE(pump_until([&] { return wav_seconds_so_far(capture) > 1.5; }, 30000)) << "no recording";
+    run.control("click cmdrecord");
+    ASSERT_TRUE(pump_until([&] { return run.control("get cmdrecord text") == idle; }, 10000));
+    QStringList conversion;
+    ASSERT_TRUE(pump_until([&] { return (conversion = sandbox_processes("ffmpeg")).size() == 1; }, 30000))
+        << "no conversion";
+    EXPECT_FALSE(reads_input_of(conversion.front().toInt(), run.pid())) << "the conversion reads the program's input";
+    EXPECT_EQ(input_of(conversion.front().toInt()), "/dev/null");
+    QFile gate(go);
+    ASSERT_TRUE(gate.open(QIODevice::WriteOnly));
+    gate.close();
+
+    ASSERT_TRUE(pump_until([] { return sandbox_processes("ffmpeg").isEmpty(); }, 60000)) << "the conversion did not end";
+    QByteArray log;
+    ASSERT_TRUE(pump_until([&] {
+        log = run.control("log");
+        return log.contains("录音结束，生成文件：") || log.contains("录音转换失败");
+    }, 30000)) << log.toStdString();
+    EXPECT_TRUE(log.contains("录音结束，生成文件：")) << log.toStdString();
+    const QStringList made = files("*.mp3");
+    ASSERT_EQ(made.size(), 1);
+    const Probe p = probe(recordings + made.front());
+    EXPECT_EQ(p.format, "mp3");
+    EXPECT_GT(p.seconds, 1.5);
+    EXPECT_GT(p.seconds, wav_seconds(capture) - 0.5) << "the mp3 is cut";
+
+    // The teacher demonstrates: the player has an input of its own too.
+    send_raw(teacher_says(MessageKind::On), 9022);
+    QStringList player;
+    ASSERT_TRUE(pump_until([&] { return (player = sandbox_processes("ffplay")).size() == 1; }, 10000));
+    EXPECT_FALSE(reads_input_of(player.front().toInt(), run.pid())) << "the player reads the program's input";
     run.control("click cmdexit");
     EXPECT_TRUE(run.finished(10000));
 }

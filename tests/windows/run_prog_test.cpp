@@ -138,6 +138,44 @@ TEST_F(ShellStart, AConversionCountsUntilItsProgramHasEnded)
     EXPECT_TRUE(wait_until([&] { return !control->converting(capture); }));
 }
 
+// The shut-down line's way: started as RunProg starts it, with its end
+// waited for and its exit code read.
+TEST_F(ShellStart, ALineRunToItsEndTellsWhetherItsProgramDidItsWork)
+{
+    const std::string program = utf8_from_wide(exe);
+    struct Case {
+        std::string line;
+        bool done;
+    };
+    const Case cases[] = {
+        {program + " " + utf8_from_wide(report) + " exit", true},
+        {program + " " + utf8_from_wide(report) + " exit=1", false},
+        {program + " " + utf8_from_wide(folder) + "no-such-folder\\report.txt exit", false},   // exit code 3
+        {utf8_from_wide(folder) + "no-such-program.exe /s /t 0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        log.lines.clear();
+        // A bound that a busy machine never reaches: the outcome is waited for.
+        EXPECT_EQ(run_line_to_end(c.line, 120000, log.sink()), c.done);
+        const RunLine parts = split_run_line(c.line);
+        EXPECT_EQ(log.lines, (std::vector<std::string>{parts.program, parts.parameters}));
+    }
+
+    // One that goes on (the system on its way down) is waited for only up to
+    // the bound, and counts as under way.
+    const std::wstring running = remove_at_exit(folder + L"running.txt");
+    EXPECT_TRUE(run_line_to_end(program + " " + utf8_from_wide(running), 100, log.sink()));
+    EXPECT_TRUE(wait_until([&] { return file_exists(running); }));
+    EXPECT_TRUE(CheckTask(exe_name));
+
+    // The shut-down runs its line this way: one that cannot be started reads as failed.
+    log.lines.clear();
+    const std::string refused = utf8_from_wide(folder) + "no-such-program.exe /s /t 0";
+    EXPECT_FALSE(control->run_to_end(refused, ProgRole::Other));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{utf8_from_wide(folder) + "no-such-program.exe", "/s /t 0"}));
+}
+
 // A document or folder the shell opens is an executable here: it reports
 // how it was shown (a real document would start a viewer outside the test).
 TEST_F(ShellStart, OpenHelpFileLogsThePathAndShowsTheWindow)

@@ -241,17 +241,33 @@ TEST_F(RunScope, AListThatCannotBeReadIsLeftForALaterRunThatEndsWhatItLists)
 
 TEST(RunListText, ReadsBackWhatWasWrittenAndSkipsWhatDoesNotRead)
 {
-    const std::vector<ListedProcess> listed = {{12, 133456789012345678ull, ProgRole::Encoder, "ffmpeg"},
+    const std::vector<ListedProcess> listed = {{12, 133456789012345678ull, ProgRole::Encoder, "ffmpeg", true},
                                                {7, 1, ProgRole::Player, "my ffplay"},
-                                               {9, 2, ProgRole::Recorder, "ffmpeg"}};
-    const auto back = run_list_from_text(run_list_text(listed) + "no number\r\n0 5 encoder x\r\n3 4 player\r\n");
+                                               {9, 2, ProgRole::Recorder, "ffmpeg"},
+                                               {13, 3, ProgRole::Encoder, "ffmpeg"}};
+    const auto back = run_list_from_text(run_list_text(listed) +
+                                         "no number\r\n0 5 encoder x\r\n3 4 player\r\nmp4 13 4\r\nmp4 x\r\n");
     ASSERT_EQ(back.size(), listed.size());
     for (std::size_t i = 0; i < listed.size(); ++i) {
         EXPECT_EQ(back[i].pid, listed[i].pid);
         EXPECT_EQ(back[i].started, listed[i].started);
         EXPECT_EQ(back[i].role, listed[i].role);
         EXPECT_EQ(back[i].stem, listed[i].stem);
+        EXPECT_EQ(back[i].writes_file, listed[i].writes_file) << i;
     }
+}
+
+// A list that the version before wrote says nothing of mp4 files: its
+// encoders read as ones that write none (the short grace), as before.
+TEST(RunListText, AListOfTheVersionBeforeReadsWithoutMp4s)
+{
+    const auto back = run_list_from_text("12 133456789012345678 encoder ffmpeg\r\n7 1 player my ffplay\r\n");
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].role, ProgRole::Encoder);
+    EXPECT_EQ(back[0].stem, "ffmpeg");
+    EXPECT_FALSE(back[0].writes_file);
+    EXPECT_EQ(back[1].stem, "my ffplay");
+    EXPECT_FALSE(back[1].writes_file);
 }
 
 TEST_F(RunScope, ConversionsRunningCountsOnlyThisRunsConversions)

@@ -1,6 +1,8 @@
 // The grace of a Windows stop: a program that writes an mp4 file (the
 // encoder of a recorded demonstration) has minutes after its "q" to finish
-// its file; any other program is ended two seconds after its stop.
+// its file; any other program is ended two seconds after its stop. The same
+// holds for what a run that ended without closing left running: its list
+// says which of its encoders writes an mp4.
 #include "platform/process.h"
 #include "platform/windows/processes_windows.h"
 #include "platform/windows/wide_text.h"
@@ -12,7 +14,11 @@
 
 namespace {
 
-TEST(StopGrace, AnEncoderWritingAnMp4OutlivesTheShortGraceOthersDoNot)
+enum class Stopped { ByThisRunsStop, AsLeftoversOfACrashedRun };
+
+class StopGrace : public ::testing::TestWithParam<Stopped> {};
+
+TEST_P(StopGrace, AnEncoderWritingAnMp4OutlivesTheShortGraceOthersDoNot)
 {
     const std::wstring stem = unique_name(L"sleeper");
     const std::wstring exe = copy_helper(L"sleeper", test_folder(), stem + L".exe");
@@ -23,10 +29,16 @@ TEST(StopGrace, AnEncoderWritingAnMp4OutlivesTheShortGraceOthersDoNot)
     control->set_log(log.sink());
 
     // Neither ends on its "q", as an encoder still busy with its files.
-    const std::string stream = " -f mpegts -tune zerolatency -preset ultrafast udp://234.234.234.234:7667";
-    control->run(utf8_from_wide(exe) + " " + utf8_from_wide(stream_only) + stream, ProgRole::Encoder);
-    control->run(utf8_from_wide(exe) + " " + utf8_from_wide(with_mp4) + stream + " -f mp4 \"D:\\m\\a.mp4\"",
-                 ProgRole::Encoder);
+    const std::wstring stream = L" -f mpegts -tune zerolatency -preset ultrafast udp://234.234.234.234:7667";
+    const std::wstring lines[] = {exe + L" " + stream_only + stream,
+                                  exe + L" " + with_mp4 + stream + L" -f mp4 D:\\m\\a.mp4"};
+    HANDLE crashed = nullptr;
+    if (GetParam() == Stopped::ByThisRunsStop) {
+        for (const std::wstring& line : lines)
+            control->run(utf8_from_wide(line), ProgRole::Encoder);
+    } else {
+        crashed = start_other_run({L"encoder=" + lines[0], L"encoder=" + lines[1]});
+    }
     ASSERT_TRUE(wait_until([&] { return file_exists(stream_only) && file_exists(with_mp4); }))
         << "the programs did not start";
     const auto process_of = [](const std::wstring& report) {
@@ -36,7 +48,13 @@ TEST(StopGrace, AnEncoderWritingAnMp4OutlivesTheShortGraceOthersDoNot)
     ASSERT_NE(streaming, nullptr);
     ASSERT_NE(recording, nullptr);
 
-    control->stop(utf8_from_wide(stem), ProgRole::Encoder);
+    if (GetParam() == Stopped::ByThisRunsStop) {
+        control->stop(utf8_from_wide(stem), ProgRole::Encoder);
+    } else {
+        TerminateProcess(crashed, 9);
+        ASSERT_EQ(WaitForSingleObject(crashed, 30000), WAIT_OBJECT_0);
+        control->end_leftovers();
+    }
     // Once the short grace is over the stream's encoder is ended ...
     ASSERT_TRUE(wait_until([&] {
         control->settle_stops();
@@ -55,5 +73,10 @@ TEST(StopGrace, AnEncoderWritingAnMp4OutlivesTheShortGraceOthersDoNot)
     CloseHandle(streaming);
     CloseHandle(recording);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopGrace, ::testing::Values(Stopped::ByThisRunsStop, Stopped::AsLeftoversOfACrashedRun),
+                         [](const auto& info) {
+                             return info.param == Stopped::ByThisRunsStop ? "ByThisRunsStop" : "AsLeftoversOfACrashedRun";
+                         });
 
 }  // namespace

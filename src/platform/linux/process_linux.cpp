@@ -604,12 +604,18 @@ pid_t start_shell(const std::string& line, ProgRole role)
     // conversion must not be cut short at all.
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 
-    // Only standard input, output and error reach the shell and what it
-    // starts, whatever this program or its libraries have open: a player
-    // started during a recording must not hold the capture file open for
-    // writing (or a socket of ours) for as long as it lives.
+    // Only standard output and error reach the shell and what it starts,
+    // whatever this program or its libraries have open: a player started
+    // during a recording must not hold the capture file open for writing (or
+    // a socket of ours) for as long as it lives. Its input is /dev/null, not
+    // this program's: ffmpeg reads keys from its input whenever it runs in
+    // the foreground of its line (a conversion's "exec ffmpeg" does), and a
+    // "q" waiting there, or typed into the terminal this program was started
+    // from, would end a conversion at once and cut its mp3; from a terminal
+    // it would also switch that terminal to reading keys without echo.
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&files, 3);
 
     pid_t pid = 0;

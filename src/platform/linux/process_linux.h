@@ -4,10 +4,11 @@
 //
 // Every command line runs through the shell, which is waited for; long-running
 // programs are put in the background by the line itself (" &:"). The shell
-// starts in a session of its own, with only descriptors 0 to 2 of this
-// program: what a line starts neither shares this program's process group
-// (a signal to the group reaches only this program) nor holds any file or
-// socket of this program open. Each shell
+// starts in a session of its own, with /dev/null as its input and only
+// descriptors 1 and 2 of this program: what a line starts neither shares
+// this program's process group (a signal to the group reaches only this
+// program), nor reads this program's input or terminal, nor holds any file
+// or socket of this program open. Each shell
 // carries two environment variables that every program it starts inherits:
 // ORVANTA_OWNER (started by this program for this user: the user's id) and
 // ORVANTA_ROLE (what the line starts: encoder, player, recorder, converter or

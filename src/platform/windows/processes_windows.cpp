@@ -234,6 +234,34 @@ bool ask_process_to_quit(unsigned long pid, std::uintptr_t& window)
     return true;
 }
 
+bool run_line_to_end(const std::string& prog, unsigned long wait_ms,
+                     const std::function<void(const std::string&)>& log)
+{
+    const RunLine line = split_run_line(prog);
+    log(line.program);
+    log(line.parameters);
+    const std::wstring file = wide_from_utf8(line.program);
+    const std::wstring parameters = wide_from_utf8(trim_blanks_and_controls(line.parameters));
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    // No box of the shell's for a program it cannot find: the wait below is
+    // all that holds the window.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.lpParameters = parameters.c_str();
+    info.nShow = SW_HIDE;
+    if (!ShellExecuteExW(&info))
+        return false;
+    if (!info.hProcess)
+        return true;   // no process of its own (the shell handed the line on): its outcome is not known
+    const DWORD waited = WaitForSingleObject(info.hProcess, DWORD(wait_ms));
+    DWORD code = 1;
+    const bool ended = waited == WAIT_OBJECT_0 && GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hProcess);
+    return !ended || code == 0;
+}
+
 std::string windows_writer_of(const std::string& file)
 {
     const std::wstring path = wide_from_utf8(file);
@@ -312,6 +340,15 @@ public:
 
     // RunProg
     void run(const std::string& prog, ProgRole role) override { start(prog, role); }
+
+    // The shut-down line: its exit code tells whether the system refused it
+    // (a user without the right to shut down). Windows' shutdown only asks
+    // the system to go down and ends at once; one still running after the
+    // bound is taken as under way.
+    bool run_to_end(const std::string& prog, ProgRole) override
+    {
+        return run_line_to_end(prog, run_to_end_wait_ms, [this](const std::string& line) { log(line); });
+    }
 
     // The same start as RunProg's (the same log lines, the same hidden
     // program); the process is kept until its end has been asked for.
@@ -493,6 +530,9 @@ private:
     // How long a stopped program has to end before it is ended; one that
     // writes an mp4 file has finish_file_grace_ms.
     static constexpr ULONGLONG stop_grace_ms = 2000;
+    // How long run_to_end holds the window at most: less than the time
+    // after which Windows takes a window that handles nothing for hung.
+    static constexpr DWORD run_to_end_wait_ms = 4000;
 
     struct Stop {
         std::shared_ptr<Child> child;
@@ -535,6 +575,7 @@ private:
             child->started = process_start_time(process);
             child->stem = listed.stem;
             child->role = listed.role;
+            child->writes_file = listed.writes_file;
             // A process that got the id later is somebody else's.
             if (child->started != listed.started || !child->running())
                 continue;
@@ -561,7 +602,7 @@ private:
         std::vector<ListedProcess> listed;
         for (const auto& c : children_)
             if (c->role != ProgRole::Converter)
-                listed.push_back({c->pid, c->started, c->role, c->stem});
+                listed.push_back({c->pid, c->started, c->role, c->stem, c->writes_file});
         list_.write(listed);
     }
 

@@ -59,6 +59,14 @@ int killexe(const std::string& exename, int max_passes = killexe_max_passes, int
 // got the same id.
 unsigned long long process_start_time(void* process);
 
+// Starts a command line as RunProg does (logging its two parts, hidden) and
+// waits for its program to end, for at most `wait_ms`: true when it ended
+// with exit code 0, or still runs when the wait is over; false when it could
+// not be started (the shell shows no box of its own then) or ended with
+// another exit code.
+bool run_line_to_end(const std::string& prog, unsigned long wait_ms,
+                     const std::function<void(const std::string&)>& log);
+
 // Asks process `pid` to quit with "q", as a user typing it would: into its
 // console when it has one (this program has none of its own and joins that
 // console for a moment), else as the character "q" posted to its top-level

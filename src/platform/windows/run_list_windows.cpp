@@ -5,28 +5,47 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <sstream>
+#include <utility>
+
+namespace {
+// The first word of the line that says a listed process writes an mp4.
+constexpr const char* mp4_mark = "mp4";
+}  // namespace
 
 std::string run_list_text(const std::vector<ListedProcess>& processes)
 {
     std::string text;
-    for (const ListedProcess& p : processes)
-        text += std::to_string(p.pid) + " " + std::to_string(p.started) + " " + role_name(p.role) + " " +
-                p.stem + "\r\n";
+    for (const ListedProcess& p : processes) {
+        const std::string process = std::to_string(p.pid) + " " + std::to_string(p.started);
+        text += process + " " + role_name(p.role) + " " + p.stem + "\r\n";
+        if (p.writes_file)
+            text += std::string(mp4_mark) + " " + process + "\r\n";
+    }
     return text;
 }
 
 std::vector<ListedProcess> run_list_from_text(const std::string& text)
 {
     std::vector<ListedProcess> processes;
+    std::vector<std::pair<unsigned long, unsigned long long>> writing;
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         std::istringstream fields(line);
+        if (line.rfind(std::string(mp4_mark) + " ", 0) == 0) {
+            std::string mark;
+            unsigned long pid = 0;
+            unsigned long long started = 0;
+            if (fields >> mark >> pid >> started)
+                writing.emplace_back(pid, started);
+            continue;
+        }
         ListedProcess p;
         std::string role;
         if (!(fields >> p.pid >> p.started >> role) || p.pid == 0)
@@ -40,6 +59,8 @@ std::vector<ListedProcess> run_list_from_text(const std::string& text)
                 p.role = r;
         processes.push_back(p);
     }
+    for (ListedProcess& p : processes)
+        p.writes_file = std::find(writing.begin(), writing.end(), std::make_pair(p.pid, p.started)) != writing.end();
     return processes;
 }
 

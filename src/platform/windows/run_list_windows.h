@@ -7,7 +7,10 @@
 // from. Conversions are not listed: nothing ever stops them.
 //
 // A process is named by its id and the moment it started, so that a later
-// process that got the same id is never taken for it.
+// process that got the same id is never taken for it. The list also says
+// which of them writes an mp4 file (an encoder recording a demonstration):
+// taken over, it gets the time to finish its file that the run's own stop
+// would have given it.
 #include "platform/process.h"
 
 #include <string>
@@ -18,9 +21,13 @@ struct ListedProcess {
     unsigned long long started = 0;  // creation time, in 100 ns steps
     ProgRole role = ProgRole::Other;
     std::string stem;                // the program's file name without ".exe"
+    bool writes_file = false;        // it writes an mp4: finish_file_grace_ms after a stop
 };
 
-// One line per process: "<pid> <started> <role> <stem>".
+// One line per process: "<pid> <started> <role> <stem>"; one that writes an
+// mp4 file has a second line, "mp4 <pid> <started>". Lists of earlier
+// versions have no such lines (their encoders get the short grace), and
+// earlier versions skip them as lines that do not read.
 std::string run_list_text(const std::vector<ListedProcess>& processes);
 // The processes of a list's text; lines that do not read are skipped.
 std::vector<ListedProcess> run_list_from_text(const std::string& text);

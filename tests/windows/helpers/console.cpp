@@ -1,7 +1,10 @@
 // Test helper standing in for a console program such as ffmpeg. Usage:
 //   <copy>.exe <report file> [until=<file>] [write=<file>] [read=<file>]
+//   <copy>.exe          (as a document is opened: <copy>.exe.report.txt,
+//                        until=<copy>.exe.until.txt)
 // It reads keys as ffmpeg does: from its console when it has one, else from
-// a pipe on its standard input. The report gets "pid=", "state=started", a
+// a pipe on its standard input. The report gets "pid=", "input=" (what its
+// standard input is: console, pipe, file or none), "state=started", a
 // "key=" line for every key read and "state=finished" when it ends by itself:
 // on "q", or (until=) once that file exists, after reading the keys that had
 // arrived by then. write= and read= hold a file open the way a recorder
@@ -13,6 +16,7 @@
 #include <windows.h>
 #include <conio.h>
 
+#include <iterator>
 #include <string>
 
 namespace {
@@ -43,13 +47,19 @@ HANDLE hold(const std::wstring& file, bool writing)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc < 2)
-        return 2;
-    report_file = CreateFileW(argv[1], GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::wstring report_path, until;
+    if (argc < 2) {
+        wchar_t own[MAX_PATH * 4] = L"";
+        GetModuleFileNameW(nullptr, own, DWORD(std::size(own)));
+        report_path = std::wstring(own) + L".report.txt";
+        until = std::wstring(own) + L".until.txt";
+    } else {
+        report_path = argv[1];
+    }
+    report_file = CreateFileW(report_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (report_file == INVALID_HANDLE_VALUE)
         return 3;
-    std::wstring until;
     for (int i = 2; i < argc; ++i) {
         std::wstring arg = argv[i];
         if (arg.rfind(L"until=", 0) == 0)
@@ -65,6 +75,12 @@ int wmain(int argc, wchar_t** argv)
     DWORD mode = 0;
     const bool console = GetConsoleMode(input, &mode);
     report("pid=" + std::to_string(GetCurrentProcessId()));
+    const DWORD type = input && input != INVALID_HANDLE_VALUE ? GetFileType(input) : FILE_TYPE_UNKNOWN;
+    report(std::string("input=") + (console ? "console"
+                                    : type == FILE_TYPE_PIPE ? "pipe"
+                                    : type == FILE_TYPE_DISK ? "file"
+                                    : type == FILE_TYPE_CHAR ? "device"
+                                                             : "none"));
     report("state=started");
 
     auto read_keys = [&] {

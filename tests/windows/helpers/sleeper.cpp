@@ -4,13 +4,15 @@
 // Writes how it was started (its process id, show mode, current folder, its
 // own path, the command line and each argument) to the report file, then
 // waits to be ended.
-// With "exit" as the first argument after the report file it ends at once.
+// With "exit" as the first argument after the report file it ends at once;
+// with "exit=<n>" it ends at once with exit code n.
 #include "platform/windows/system_windows.h"
 #include "platform/windows/wide_text.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -53,6 +55,8 @@ int main()
 
     if (argc > 2 && std::wstring(argv[2]) == L"exit")
         return 0;
+    if (argc > 2 && std::wstring(argv[2]).rfind(L"exit=", 0) == 0)
+        return _wtoi(argv[2] + 5);
     // At most two minutes, so a failed test leaves nothing behind for long.
     Sleep(120000);
     return 0;
