@@ -693,6 +693,7 @@ TEST(Recording, ATeachersNextClickEndsTheClassRecordingWhetherOrNotItsOwnStarted
         SCOPED_TRACE(c.name);
         RecordingFixture f;
         f.w.idteacher = true;
+        f.processes->mp3_seconds_made = 1;   // each recording is made into its mp3
         auto mic = give_microphone(f.w);
         c.set_up(f, *mic);
         MessageBoxCatcher boxes;
@@ -717,6 +718,7 @@ TEST(Recording, ATeachersRecordingThatEndsByItselfLeavesItsNextClickEndingTheCla
 {
     RecordingFixture f;
     f.w.idteacher = true;
+    f.processes->mp3_seconds_made = 1;   // what was captured is made into its mp3
     give_microphone(f.w);
     MessageBoxCatcher boxes;
     f.sent().clear();
