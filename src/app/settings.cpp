@@ -122,7 +122,8 @@ void Tfrmmain::processcfgok(QObject* Sender)
         log(QStringLiteral("找不到 jcfg..."));
     }
 
-    if (idrecordmp4)
+    // A running demonstration keeps its clock: the setting counts from the next one.
+    if (idrecordmp4 && !isMp4Recording)
         cmdencoder->setText(encode_mp4_str);
     online(Sender);
 }

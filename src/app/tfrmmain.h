@@ -256,6 +256,10 @@ public:
 
     // ---- demonstration and watching (media/demonstration.cpp) ----------------
     void cmdplayClick(QObject* Sender);
+    // Whether the running demonstration writes an mp4, as decided at its
+    // start: its clock and "onbroading" follow it, whatever the setting
+    // says meanwhile (a change takes effect at the next demonstration).
+    bool demonstration_mp4 = false;
 
     // ---- sound recording (media/recording.cpp) -------------------------------
     void cmdrecordClick(QObject* Sender);
