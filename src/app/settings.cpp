@@ -79,6 +79,10 @@ void Tfrmmain::lblclassClick(QObject* Sender)
 
 void Tfrmmain::processcfgok(QObject* Sender)
 {
+    // Another class: what runs for the old one ends under its name, or its
+    // students would wait for an "off" or "recorderend" that never reaches them.
+    if (frmclass->ComboEdit1->currentText() != classname)
+        leave_class(false);
     classname = frmclass->ComboEdit1->currentText();
     idteacher = frmclass->cbteacher->isChecked();
     idrecordmp4 = frmclass->cbrecordmp4->isChecked();

@@ -561,6 +561,7 @@ void record_end(Tfrmmain& f, Build build)
         return;
     }
     f.isRecording = false;
+    f.recording_for_class = false;
     f.cmdencoder->setEnabled(true);
     set_tag(f.Timermp3, 0);
     f.log_stamped(QStringLiteral("Stop Mp3Recording."));
@@ -622,6 +623,7 @@ void record_end_now(Tfrmmain& f, Build build)
     if (!running && !f.recording_stop_running)
         return;
     f.deferred_recordbegin.reset();
+    f.recording_for_class = false;
     if (running) {
         f.isRecording = false;
         f.cmdencoder->setEnabled(true);
