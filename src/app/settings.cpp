@@ -79,6 +79,10 @@ void Tfrmmain::lblclassClick(QObject* Sender)
 
 void Tfrmmain::processcfgok(QObject* Sender)
 {
+    // Another class: what runs for the old one ends under its name, or its
+    // students would wait for an "off" or "recorderend" that never reaches them.
+    if (frmclass->ComboEdit1->currentText() != classname)
+        leave_class(false);
     classname = frmclass->ComboEdit1->currentText();
     idteacher = frmclass->cbteacher->isChecked();
     idrecordmp4 = frmclass->cbrecordmp4->isChecked();
@@ -122,7 +126,8 @@ void Tfrmmain::processcfgok(QObject* Sender)
         log(QStringLiteral("找不到 jcfg..."));
     }
 
-    if (idrecordmp4)
+    // A running demonstration keeps its clock: the setting counts from the next one.
+    if (idrecordmp4 && !isMp4Recording)
         cmdencoder->setText(encode_mp4_str);
     online(Sender);
 }

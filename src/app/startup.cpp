@@ -131,14 +131,7 @@ void Tfrmmain::FormShow(QObject* Sender)
 void Tfrmmain::FormClose(QObject*)
 {
     save_seat_files();
-    // What this machine started for its class ends with it, as its own stop
-    // ends it: the students' players of its demonstration, and the class
-    // recording its teacher's click began.
-    const Sender me{myguid.toStdString(), classname.toStdString(), myname.toStdString()};
-    if (isMp4Recording)
-        sendcmdudp(QString(), QString::fromStdString(build_message(MessageKind::Off, me)));
-    if (class_recording)
-        sendcmdudp(QString(), QString::fromStdString(build_message(MessageKind::RecorderEnd, me)));
+    leave_class(true);
     offline(this);
     // A recording still running is not lost: it ends as its stop ends it,
     // and its conversion goes on after the program has ended.
@@ -148,6 +141,39 @@ void Tfrmmain::FormClose(QObject*)
     // The program does not end while a player, encoder or recorder it started
     // still runs: one that ignored its interrupt is killed within the grace.
     finish_stops(closing_wait_ms);
+}
+
+void Tfrmmain::leave_class(bool closing_window)
+{
+    // What this machine started for its class ends with it, as its own stop
+    // ends it: the students' players of its demonstration, and the class
+    // recording its teacher's click began. The class is told under the name
+    // it knows this machine by, so this runs before a new name counts.
+    const auto tell_class = [this](MessageKind kind) {
+        const Sender me{myguid.toStdString(), classname.toStdString(), myname.toStdString()};
+        sendcmdudp(QString(), QString::fromStdString(build_message(kind, me)));
+    };
+    if (isMp4Recording) {
+        if (closing_window)
+            tell_class(MessageKind::Off);   // closing stops the encoder with the rest
+        else if (cmdencoder)
+            cmdplayClick(cmdencoder);       // its stop sends "off"
+    }
+    if (class_recording) {
+        if (!closing_window && isRecording)
+            mp3recordend();
+        tell_class(MessageKind::RecorderEnd);
+    }
+    if (closing_window)
+        return;   // closing ends every recording and program itself
+    // What the class asked of this machine: its "recorderend" and "off"
+    // would no longer reach it.
+    if (isRecording && recording_for_class)
+        mp3recordend();
+    if (cmdplay && (isplaying || cmdplay->text() == playing)) {
+        cmdplay->setText(playing);   // the button's stop, whatever its caption says
+        cmdplayClick(cmdplay);
+    }
 }
 
 void Tfrmmain::close_at_exit()

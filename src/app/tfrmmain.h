@@ -143,6 +143,15 @@ public:
     void FormCreate(QObject* Sender);
     void FormShow(QObject* Sender);
     void FormClose(QObject* Sender);
+    // Ends, under the class name the machine has now, what it started for
+    // its class or does for it: its demonstration ("off"), the class
+    // recording its teacher's click began ("recorderend"). Closing only tells
+    // the class (it ends every program and recording itself); otherwise the
+    // demonstration, that recording and a recording begun by the class's
+    // "recorderbegin" end as their stops end them, and a player stops as its
+    // button stops it: a machine that leaves its class leaves nothing of it
+    // running.
+    void leave_class(bool closing_window);
     void cmdexitClick(QObject* Sender);
     QString new_guid_text();
     // The executable's folder, ending with the path delimiter.
@@ -257,6 +266,10 @@ public:
 
     // ---- demonstration and watching (media/demonstration.cpp) ----------------
     void cmdplayClick(QObject* Sender);
+    // Whether the running demonstration writes an mp4, as decided at its
+    // start: its clock and "onbroading" follow it, whatever the setting
+    // says meanwhile (a change takes effect at the next demonstration).
+    bool demonstration_mp4 = false;
 
     // ---- sound recording (media/recording.cpp) -------------------------------
     void cmdrecordClick(QObject* Sender);
@@ -271,6 +284,9 @@ public:
     bool recording_stop_running = false;
     // A start asked for during that wait; it runs once the stop has finished.
     std::optional<QString> deferred_recordbegin;
+    // Set while the running recording is one the class asked for (its
+    // "recorderbegin" found or started it): leaving the class ends it.
+    bool recording_for_class = false;
     // Set while a click on the record button is being handled (its start or
     // stop may wait); clicks that come in meanwhile are counted and taken
     // after it, one by one.

@@ -7,7 +7,9 @@
 #include "core/time_stamp.h"
 #include "media/recording.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
@@ -109,7 +111,14 @@ void Tfrmmain::cmdplayClick(QObject* Sender)
             }
 
             std::string recording_file;
-            if (idrecordmp4) {
+            QString folder;
+            if (idrecordmp4 && !recordings_folder_writable(*this, &folder)) {
+                // The encoder would end at once on its mp4 and take the
+                // class's stream with it: the demonstration goes on without.
+                const QString text = QStringLiteral("录屏文件夹不可写，本次演示不录屏：") + folder;
+                log(text);
+                tell_user(this, QCoreApplication::applicationName(), text, QMessageBox::Warning);
+            } else if (idrecordmp4) {
                 const QDateTime now = context.now();
                 const DateFields when{now.date().year(),  now.date().month(),  now.date().day(),
                                       now.time().hour(),  now.time().minute(), now.time().second()};
@@ -120,6 +129,7 @@ void Tfrmmain::cmdplayClick(QObject* Sender)
                 recording_file = quoted_file_name(this_build, name.toStdString());
                 log("同时录屏到文件: " + QString::fromStdString(recording_file));
             }
+            demonstration_mp4 = !recording_file.empty();
             runExe = QString::fromStdString(encoder_command_line(this_build, capture, recording_file));
 
             start_program([&] {
@@ -131,6 +141,7 @@ void Tfrmmain::cmdplayClick(QObject* Sender)
             cmdencoder->setEnabled(true);
         } else {
             isMp4Recording = false;
+            demonstration_mp4 = false;
             if (Timermp3) {
                 Timermp3->stop();
                 set_tag(Timermp3, 0);
@@ -142,6 +153,7 @@ void Tfrmmain::cmdplayClick(QObject* Sender)
             log("Stop encode.");
             sendcmdudp(QString(), control_message(MessageKind::Off, *this));
             pressed->setText(encodestr);
+            // The idle caption tells what the next demonstration does.
             if (idrecordmp4)
                 cmdencoder->setText(encode_mp4_str);
             cmdplay->setEnabled(true);

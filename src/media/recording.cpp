@@ -375,15 +375,28 @@ QString recordings_folder(const Tfrmmain& f)
     return QFileInfo(QDir::fromNativeSeparators(f.mp4folder) + QStringLiteral("x")).absolutePath();
 }
 
-// A recording whose mp3 could not be written is not started: the window
-// says why. Tried by making a file there, as the recording will.
-bool recordings_folder_writable(Tfrmmain& f)
+}  // namespace
+
+bool recordings_folder_writable(const Tfrmmain& f, QString* folder)
 {
-    const QString folder = recordings_folder(f);
-    QTemporaryFile probe(folder + QStringLiteral("/.orvanta-XXXXXX"));
-    if (QFileInfo(folder).isDir() && probe.open())
+    const QString where = recordings_folder(f);
+    if (folder)
+        *folder = QDir::toNativeSeparators(where);
+    // Tried by making a file there, as the recording will.
+    QTemporaryFile probe(where + QStringLiteral("/.orvanta-XXXXXX"));
+    return QFileInfo(where).isDir() && probe.open();
+}
+
+namespace {
+
+// A recording whose mp3 could not be written is not started: the window
+// says why.
+bool sound_folder_writable(Tfrmmain& f)
+{
+    QString folder;
+    if (recordings_folder_writable(f, &folder))
         return true;
-    const QString text = QStringLiteral("录音文件夹不可写：") + QDir::toNativeSeparators(folder);
+    const QString text = QStringLiteral("录音文件夹不可写：") + folder;
     f.log(text);
     show_message(f, text);
     return false;
@@ -566,7 +579,7 @@ void record_begin(Tfrmmain& f, Build build, const QString& mp3file)
             f.log(QStringLiteral("mp3recordbegin 已经在录音了，不再录音。"));
         return f.isRecording;
     };
-    if (already_recording() || !recordings_folder_writable(f) || !wait_for_conversions(f) || already_recording())
+    if (already_recording() || !sound_folder_writable(f) || !wait_for_conversions(f) || already_recording())
         return;
     // Another run of the program on this machine, started from the same
     // folder, may be recording into the same capture file: deleting it would
@@ -641,6 +654,7 @@ void record_end(Tfrmmain& f, Build build)
         return;
     }
     f.isRecording = false;
+    f.recording_for_class = false;
     f.cmdencoder->setEnabled(true);
     set_tag(f.Timermp3, 0);
     f.log_stamped(QStringLiteral("Stop Mp3Recording."));
@@ -702,6 +716,7 @@ void record_end_now(Tfrmmain& f, Build build)
     if (!running && !f.recording_stop_running)
         return;
     f.deferred_recordbegin.reset();
+    f.recording_for_class = false;
     if (running) {
         f.isRecording = false;
         f.cmdencoder->setEnabled(true);
@@ -809,9 +824,10 @@ void Tfrmmain::Timermp3Timer(QObject*)
         cmdencoder->setEnabled(false);
         return;
     }
-    // The timer runs for a demonstration.
+    // The timer runs for a demonstration: its own mp4, not the setting, says
+    // which clock it shows and whether late machines are called in.
     cmdrecord->setEnabled(false);
-    if (idrecordmp4) {
+    if (demonstration_mp4) {
         cmdencoder->setText(QStringLiteral("录/演 ") + clock);
         if (is_onbroading_tick(n))
             sendbroading();

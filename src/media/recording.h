@@ -51,6 +51,11 @@ std::unique_ptr<RecordingState> default_audio_input();
 // extension. Nothing is ever overwritten.
 QString take_recording_name(Tfrmmain& f, const QString& name);
 
+// Whether a recording's file (an mp3, or a demonstration's mp4) can be made
+// in the recordings folder now; `folder` gets that folder as the user writes
+// it. Says nothing: each caller tells the user in its own words.
+bool recordings_folder_writable(const Tfrmmain& f, QString* folder = nullptr);
+
 // The start and the stop of a recording as `build` does them; the window's
 // mp3recordbegin and mp3recordend run them for this build.
 void record_begin(Tfrmmain& f, Build build, const QString& mp3file);

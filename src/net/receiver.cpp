@@ -108,6 +108,10 @@ void Tfrmmain::IdUDPServer1UDPRead(const QByteArray& AData, const QString& peer)
     } else if (cmd == "recorderbegin") {
         log_stamped("开始录音指令...");
         mp3recordbegin(tempwavfile);
+        // Also one that runs already, or waits for a stop to finish: the
+        // class's "recorderend" ends it either way.
+        if (isRecording || deferred_recordbegin)
+            recording_for_class = true;
     } else if (cmd == "recorderend") {
         log_stamped("录音停止指令...");
         mp3recordend();

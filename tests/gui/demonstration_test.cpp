@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "receiver_window.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -141,10 +142,11 @@ TEST_F(Demo, UnusableCaptureSizeFileFallsBackToTheScreen)
 TEST_F(Demo, DemonstrationRecordedToMp4)
 {
     w->idrecordmp4 = true;
-    w->mp4folder = "/home/t/录屏 a/";
+    w->mp4folder = f.folder() + "录屏 a/";
+    ASSERT_TRUE(QDir().mkpath(w->mp4folder));
     w->cmdencoder->click();
 
-    const std::string file = "\"/home/t/录屏 a/2024-06-30_14-05-09.mp4\"";
+    const std::string file = "\"" + w->mp4folder.toStdString() + "2024-06-30_14-05-09.mp4\"";
     const QString line = encoder_line(screen_size(), file);
     EXPECT_TRUE(line.endsWith(" -f mp4 " + QString::fromStdString(file) + " &:"));
     EXPECT_EQ(w->runExe, line);
@@ -180,9 +182,11 @@ TEST_F(Demo, AnMp4OfTheSameNameIsKeptAndTheDemonstrationTakesTheNextName)
 TEST_F(Demo, RecordingFolderCannotStartAnotherCommand)
 {
     w->idrecordmp4 = true;
-    w->mp4folder = "/tmp/$(touch hit)/";
+    w->mp4folder = f.folder() + "$(touch hit)/";
+    ASSERT_TRUE(QDir().mkpath(w->mp4folder));
     w->cmdencoder->click();
-    EXPECT_TRUE(w->runExe.endsWith(" -f mp4 '/tmp/$(touch hit)/2024-06-30_14-05-09.mp4' &:")) << w->runExe.toStdString();
+    EXPECT_TRUE(w->runExe.endsWith(" -f mp4 '" + w->mp4folder + "2024-06-30_14-05-09.mp4' &:"))
+        << w->runExe.toStdString();
 }
 
 TEST_F(Demo, WatchStartAndStop)

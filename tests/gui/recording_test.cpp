@@ -416,7 +416,7 @@ TEST(Recording, TicksShowTheClockOnTheActiveButton)
 {
     struct Case {
         bool recording;
-        bool idrecordmp4;
+        bool demonstration_mp4;
         qint64 tag_before;
         const char* record_caption;    // nullptr: unchanged
         const char* encoder_caption;   // nullptr: unchanged
@@ -435,7 +435,7 @@ TEST(Recording, TicksShowTheClockOnTheActiveButton)
         give_microphone(f.w);
         if (c.recording)
             f.w.mp3recordbegin(f.w.tempwavfile);
-        f.w.idrecordmp4 = c.idrecordmp4;
+        f.w.demonstration_mp4 = c.demonstration_mp4;
         set_tag(f.w.Timermp3, c.tag_before);
         const QString record_before = f.w.cmdrecord->text();
         const QString encoder_before = f.w.cmdencoder->text();
@@ -453,7 +453,7 @@ TEST(Recording, TicksShowTheClockOnTheActiveButton)
 TEST(Recording, RecordedDemonstrationRepeatsOnbroadingEveryFifteenTicks)
 {
     RecordingFixture f;
-    f.w.idrecordmp4 = true;
+    f.w.demonstration_mp4 = true;
     std::vector<int> ticks_that_sent;
     for (int n = 1; n <= 46; ++n) {
         f.sent().clear();

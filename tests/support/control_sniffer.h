@@ -18,12 +18,14 @@ public:
     ControlSniffer()
     {
         fd_ = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_NONBLOCK, htons(ETH_P_ALL));
-        // UDP, not a later fragment, destination port 9022 (IPv4 is checked on reading).
+        // UDP, not a later fragment, destination port 9022 (IPv4 is checked on
+        // reading). Everything else goes to the last instruction, which drops
+        // it: the report that joins a multicast group is no control message.
         static sock_filter code[] = {
             BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 9),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, IPPROTO_UDP, 0, 5),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, IPPROTO_UDP, 0, 6),
             BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 6),
-            BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, 0x1FFF, 3, 0),
+            BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, 0x1FFF, 4, 0),
             BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 0),
             BPF_STMT(BPF_LD | BPF_H | BPF_IND, 2),
             BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 9022, 0, 1),

@@ -9,6 +9,8 @@
 #include "control_sniffer.h"
 #include "sandbox.h"
 #include "stream_support.h"
+#include "system_support.h"
+#include "../gui/recording_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -192,6 +194,78 @@ TEST(RealDemonstration, EncoderStreamsPlayerShowsAndTheStopSendsOff)
     }
     ::close(stream);
     QDir::setCurrent(old_cwd);
+}
+
+// A recorded demonstration into a folder that cannot take its mp4: the
+// encoder runs without the mp4 (with it, it ended at once on the file and
+// the class's players showed nothing), the class's stream comes, and the
+// window says that this demonstration is not recorded.
+TEST(RealDemonstration, AFolderThatCannotTakeTheMp4StillStreamsToTheClass)
+{
+    REQUIRE_SANDBOX();
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs the sandbox's X server (scripts/sandbox --x)";
+    struct Case {
+        const char* name;
+        const char* mount;   // nullptr: the folder is missing
+    };
+    for (const Case& c : {Case{"a missing folder", nullptr}, Case{"a read-only folder", "ro,size=1m"}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString old_cwd = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        const QString folder = dir.filePath("recordings");
+        struct Unmount {
+            QString at;
+            ~Unmount()
+            {
+                if (!at.isEmpty())
+                    shell("umount -l '" + at + "'");
+            }
+        } unmount;
+        if (c.mount) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_EQ(shell("mount -t tmpfs -o " + QString(c.mount) + " tmpfs '" + folder + "' && echo ok"), "ok");
+            unmount.at = folder;
+        }
+        // A socket joined after the last case's encoder has gone: nothing of it is read.
+        const int stream = join_stream();
+        ASSERT_GE(stream, 0);
+        ControlSniffer sniffer;
+        ASSERT_TRUE(sniffer.ok());
+        MessageBoxCatcher boxes;
+        {
+            MainContext context;
+            context.argv0 = dir.filePath("orvanta");
+            context.processes = make_system_process_control();
+            context.network = true;
+            Tfrmmain w(context);
+            w.classname = "c1";
+            w.myname = "t1";
+            w.idrecordmp4 = true;
+            w.mp4folder = folder + "/";
+            w.Timeronline->stop();
+            sniffer.sent();
+
+            w.cmdencoder->click();
+            const std::string on = build_message(
+                MessageKind::On, Sender{w.myguid.toStdString(), w.classname.toStdString(), w.myname.toStdString()});
+            EXPECT_EQ(sniffer.sent(), std::vector<std::string>(3, on));
+            EXPECT_FALSE(w.runExe.contains(".mp4")) << w.runExe.toStdString();
+            EXPECT_EQ(boxes.texts(), QStringList{"录屏文件夹不可写，本次演示不录屏：" + folder});
+
+            // The stream comes, and the encoder that sends it runs on.
+            EXPECT_TRUE(stream_carries_h264(stream, 60));
+            EXPECT_EQ(linux_processes::own_processes("ffmpeg", ProgRole::Encoder).size(), 1u);
+
+            w.cmdencoder->click();
+            EXPECT_TRUE(eventually([] { return linux_processes::own_processes("ffmpeg", ProgRole::Any).empty(); }, 60));
+            EXPECT_TRUE(QDir(folder).entryList({"*.mp4"}, QDir::Files).isEmpty());
+            EXPECT_TRUE(QDir(dir.path()).entryList({"*.mp4"}, QDir::Files).isEmpty());
+            linux_processes::signal_own_processes("ffmpeg", ProgRole::Any, SIGKILL);
+        }
+        ::close(stream);
+        QDir::setCurrent(old_cwd);
+    }
 }
 
 }  // namespace
