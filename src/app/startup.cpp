@@ -163,6 +163,8 @@ void Tfrmmain::leave_class(bool closing_window)
         if (!closing_window && isRecording)
             mp3recordend();
         tell_class(MessageKind::RecorderEnd);
+        if (!closing_window)
+            class_recording_ended(*this);
     }
     if (closing_window)
         return;   // closing ends every recording and program itself

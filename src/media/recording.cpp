@@ -745,6 +745,14 @@ void record_end_now(Tfrmmain& f, Build build)
         f.StopProg(QStringLiteral("ffmpeg"), ProgRole::Recorder);
 }
 
+void class_recording_ended(Tfrmmain& f)
+{
+    // Nothing of the class's recording is left to end: a button that said
+    // so while this machine itself records nothing goes back to idle.
+    if (!f.isRecording && f.cmdrecord->text() == f.recording)
+        f.cmdrecord->setText(f.recordstr);
+}
+
 // ---- the window's handlers --------------------------------------------------------
 
 void Tfrmmain::cmdrecordClick(QObject*)
@@ -796,9 +804,7 @@ void Tfrmmain::cmdrecordClick(QObject*)
             mp3recordend();
             if (idteacher) {
                 sendcmdudp(QString(), QString::fromStdString(build_message(MessageKind::RecorderEnd, me)));
-                // Nothing of the class's recording is left to end.
-                if (!isRecording && !Timermp3->isActive() && cmdrecord->text() == recording)
-                    cmdrecord->setText(recordstr);
+                class_recording_ended(*this);
             }
         }
         // Clicks on a closing window start nothing more.

@@ -64,6 +64,10 @@ void record_end(Tfrmmain& f, Build build);
 // events: for closing and a shut-down. The capture is finished and made into
 // its mp3 (the Linux recorder is stopped and finishes its own).
 void record_end_now(Tfrmmain& f, Build build);
+// After "recorderend" has gone out to the class: the record button, which
+// kept its running caption while the class recorded because of this
+// machine, shows idle again unless this machine still records.
+void class_recording_ended(Tfrmmain& f);
 // Learns which of this run's conversions have ended, and logs for each
 // whether it made its mp3 (the capture kept for it is then let go) or not
 // (the capture stays kept, and the line names it).
