@@ -100,6 +100,27 @@ private:
     bool mounted_ = false;
 };
 
+// The folder the program runs in, where the capture file is made, on a
+// file system of its own mounted with `options` below `home`; the test
+// runs there until it leaves, then back in `home` before the unmount.
+class CaptureFolder {
+public:
+    CaptureFolder(const QString& home, const QString& options)
+        : home_(home), folder_(home + "capture"), mount_(folder_, options)
+    {
+        if (mount_.mounted())
+            QDir::setCurrent(folder_);
+    }
+    ~CaptureFolder() { QDir::setCurrent(home_); }
+    bool mounted() const { return mount_.mounted(); }
+    const QString& folder() const { return folder_; }
+
+private:
+    QString home_;
+    QString folder_;
+    Mount mount_;
+};
+
 }  // namespace
 
 TEST(RecordingSystem, LinuxRecorderOnAlsaPulseLeavesAPlayableMp3)
@@ -301,14 +322,8 @@ TEST(RecordingSystem, ACaptureWhoseDiskRunsFullEndsTheRecordingKeepsWhatItCaptur
     w.mp4folder = f.folder() + "recordings/";
     ASSERT_TRUE(QDir().mkpath(w.mp4folder));
     // The capture file's folder (the current directory) holds about a second of sound.
-    const QString capture_folder = f.folder() + "capture";
-    Mount mount(capture_folder, "size=256k");
-    ASSERT_TRUE(mount.mounted());
-    struct BackHome {
-        QString folder;
-        ~BackHome() { QDir::setCurrent(folder); }   // before the unmount
-    } back_home{f.folder()};
-    QDir::setCurrent(capture_folder);
+    const CaptureFolder capture(f.folder(), "size=256k");
+    ASSERT_TRUE(capture.mounted());
     ASSERT_TRUE(default_audio_input()) << "no audio input: run inside scripts/sandbox --sound";
     MessageBoxCatcher boxes;
 
@@ -337,14 +352,8 @@ TEST(RecordingSystem, ACaptureFileThatCannotBeMadeIsNotTakenForADeviceFault)
     w.mp4folder = f.folder() + "recordings/";
     ASSERT_TRUE(QDir().mkpath(w.mp4folder));
     // The folder the program runs in, where the capture file is made, is read-only.
-    const QString capture_folder = f.folder() + "capture";
-    Mount mount(capture_folder, "size=64k,ro");
-    ASSERT_TRUE(mount.mounted());
-    struct BackHome {
-        QString folder;
-        ~BackHome() { QDir::setCurrent(folder); }   // before the unmount
-    } back_home{f.folder()};
-    QDir::setCurrent(capture_folder);
+    const CaptureFolder capture(f.folder(), "size=64k,ro");
+    ASSERT_TRUE(capture.mounted());
     ASSERT_TRUE(default_audio_input()) << "no audio input: run inside scripts/sandbox --sound";
     MessageBoxCatcher boxes;
 
@@ -353,5 +362,5 @@ TEST(RecordingSystem, ACaptureFileThatCannotBeMadeIsNotTakenForADeviceFault)
     EXPECT_FALSE(w.isRecording);
     EXPECT_EQ(w.cmdrecord->text(), w.recordstr);
     EXPECT_EQ(boxes.texts(),
-              QStringList({"录音文件不可写：" + capture_folder + "/recordfile.wav（Read-only file system）"}));
+              QStringList({"录音文件不可写：" + capture.folder() + "/recordfile.wav（Read-only file system）"}));
 }
