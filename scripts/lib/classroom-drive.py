@@ -432,6 +432,57 @@ class EndToEnd(Classroom):
                 say("%s recorded %s" % (s.name, path))
         check(not files(self.other), "the machine of another class recorded")
 
+    def recording_without_teachers_folder(self):
+        """A teacher whose own recording cannot start (its recordings folder
+        is gone) still begins the class's recording with one click and ends
+        it with the next; the students' mp3 files are made."""
+        t = self.teacher
+        folder = os.path.join(t.work, "recordings")
+        away = folder + ".away"
+
+        def mp3s(h):
+            return set(glob.glob(os.path.join(h.work, "recordings", "*.mp3")))
+
+        def said(h, line):
+            return h.log().count(line)
+
+        before = {s.name: (mp3s(s), said(s, "开始录音指令"), said(s, "录音停止指令")) for s in self.students}
+        os.rename(folder, away)
+        try:
+            t.value("click cmdrecord")
+            box = lambda: (t.try_value("modal") or {}).get("text") or ""
+            check(C.wait_until(lambda: box().startswith("录音文件夹不可写："), 60),
+                  "the teacher's window does not say its folder cannot be written: %r" % box())
+            check(C.wait_until(lambda: all(said(s, "开始录音指令") > before[s.name][1] for s in self.students), 60),
+                  "students did not get \"recorderbegin\"")
+            check(t.value("get cmdrecord text") == "录音中...",
+                  "the teacher's button reads %r while its class records" % t.value("get cmdrecord text"))
+            # The box is answered (it keeps clicks off the window, as a box does);
+            # nothing waited for it meanwhile.
+            t.value("accept")
+            check(C.wait_until(lambda: not t.try_value("modal"), 60), "the teacher's box does not close")
+            # The students record a while: their capture files fill.
+            C.wait_until(lambda: all(os.path.getsize(os.path.join(s.work, "recordfile.wav")) > 100000
+                                     if os.path.exists(os.path.join(s.work, "recordfile.wav")) else False
+                                     for s in self.students), 60)
+            t.value("click cmdrecord")
+            check(C.wait_until(lambda: all(said(s, "录音停止指令") > before[s.name][2] for s in self.students), 60),
+                  "students did not get \"recorderend\" from the teacher's next click")
+            check(C.wait_until(lambda: all(mp3s(s) - before[s.name][0] for s in self.students), 120),
+                  "no new mp3 on %s" % [s.name for s in self.students if not mp3s(s) - before[s.name][0]])
+            for s in self.students:
+                for path in sorted(mp3s(s) - before[s.name][0]):
+                    probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=duration",
+                                            "-of", "csv=p=0", path], capture_output=True, text=True)
+                    duration = float(probe.stdout.strip() or 0)
+                    check(duration > 0.5, "%s lasts %.1f s" % (path, duration))
+                    say("%s recorded %s (%.1f s) for a teacher that records nothing itself"
+                        % (s.name, os.path.basename(path), duration))
+            check(t.value("get cmdrecord text") == "录音", "the teacher's button does not come back to 录音")
+        finally:
+            if os.path.isdir(away):
+                os.rename(away, folder)
+
     def shut_down_one(self):
         t = self.teacher
         target = self.students[0]
@@ -570,6 +621,8 @@ class EndToEnd(Classroom):
             self.step("program-student-demo", "3 a student demonstrates; the others watch", self.student_demonstrates)
         self.step("program-monitor", "4 monitoring: tiles show the students' screens", self.monitoring)
         self.step("program-record", "5 recording on every student", self.recording)
+        self.step("program-record-teacher-cannot", "5 a teacher whose own recording cannot start ends the class's",
+                  self.recording_without_teachers_folder)
         self.step("program-shutdown", "6 shut-down of one student from its tile", self.shut_down_one)
         self.step("program-quit", "1 a student that quits dims its tile", self.quit_dims)
         self.step("program-other", "7 a machine of another class reacts to none of it", self.other_class)
