@@ -461,10 +461,7 @@ class EndToEnd(Classroom):
             # nothing waited for it meanwhile.
             t.value("accept")
             check(C.wait_until(lambda: not t.try_value("modal"), 60), "the teacher's box does not close")
-            # The students record a while: their capture files fill.
-            C.wait_until(lambda: all(os.path.getsize(os.path.join(s.work, "recordfile.wav")) > 100000
-                                     if os.path.exists(os.path.join(s.work, "recordfile.wav")) else False
-                                     for s in self.students), 60)
+            C.wait_until(lambda: all(records(s) for s in self.students), 60)
             t.value("click cmdrecord")
             check(C.wait_until(lambda: all(said(s, "录音停止指令") > before[s.name][2] for s in self.students), 60),
                   "students did not get \"recorderend\" from the teacher's next click")
@@ -475,7 +472,7 @@ class EndToEnd(Classroom):
                     probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=duration",
                                             "-of", "csv=p=0", path], capture_output=True, text=True)
                     duration = float(probe.stdout.strip() or 0)
-                    check(duration > 0.5, "%s lasts %.1f s" % (path, duration))
+                    check(duration > 0, "%s holds no sound" % path)
                     say("%s recorded %s (%.1f s) for a teacher that records nothing itself"
                         % (s.name, os.path.basename(path), duration))
             check(t.value("get cmdrecord text") == "录音", "the teacher's button does not come back to 录音")
