@@ -153,6 +153,12 @@ void Tfrmmain::leave_class(bool closing_window)
         const Sender me{myguid.toStdString(), classname.toStdString(), myname.toStdString()};
         sendcmdudp(QString(), QString::fromStdString(build_message(kind, me)));
     };
+    // The stops below pause, and the class's messages are handled meanwhile.
+    leaving_class = true;
+    struct Leaving {
+        bool& flag;
+        ~Leaving() { flag = false; }
+    } leaving{leaving_class};
     if (isMp4Recording) {
         if (closing_window)
             tell_class(MessageKind::Off);   // closing stops the encoder with the rest

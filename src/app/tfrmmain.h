@@ -152,6 +152,10 @@ public:
     // button stops it: a machine that leaves its class leaves nothing of it
     // running.
     void leave_class(bool closing_window);
+    // Set while leave_class ends what ran for the class (its stops pause
+    // and handle datagrams meanwhile): what that class asks to start then is
+    // not started, for nobody of it could end it once the new name counts.
+    bool leaving_class = false;
     void cmdexitClick(QObject* Sender);
     QString new_guid_text();
     // The executable's folder, ending with the path delimiter.

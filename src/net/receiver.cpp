@@ -69,6 +69,10 @@ void Tfrmmain::IdUDPServer1UDPRead(const QByteArray& AData, const QString& peer)
             log("shutdown under way: no player started");
             return;
         }
+        if (leaving_class) {
+            log("leaving the class: no player started");
+            return;
+        }
         cmdplay->setText(playstr);
         cmdplayClick(cmdplay);
     } else if (cmd == "onbroading") {
@@ -78,6 +82,10 @@ void Tfrmmain::IdUDPServer1UDPRead(const QByteArray& AData, const QString& peer)
             return;
         if (shutting_down) {
             log("shutdown under way: no player started");
+            return;
+        }
+        if (leaving_class) {
+            log("leaving the class: no player started");
             return;
         }
         log_stamped("cmdplay.text:" + cmdplay->text() + ", playstr:" + playstr + "." +
@@ -107,6 +115,10 @@ void Tfrmmain::IdUDPServer1UDPRead(const QByteArray& AData, const QString& peer)
         shutdown_action(peer, guid);
     } else if (cmd == "recorderbegin") {
         log_stamped("开始录音指令...");
+        if (leaving_class) {
+            log("leaving the class: no recording started");
+            return;
+        }
         mp3recordbegin(tempwavfile);
         // Also one that runs already, or waits for a stop to finish: the
         // class's "recorderend" ends it either way.

@@ -11,6 +11,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -143,3 +145,51 @@ TEST(ClassRename, TheSameNameEndsNothing)
 }
 
 }  // namespace
+
+// What the old class asks to start while the machine leaves it (the message
+// handled in the pause of a stop that leaving runs) starts nothing: nobody
+// of the old class could end it once the new name counts.
+TEST(ClassRename, WhatTheOldClassAsksToStartWhileTheMachineLeavesItStartsNothing)
+{
+    struct Case {
+        const char* name;
+        MessageKind running;    // what the old class began before the rename
+        const char* stop_line;  // logged by the stop that leaving runs, right before its pause
+        MessageKind asked;      // arrives during that pause
+        const char* handled;    // the receiver's line for it
+    };
+    const Case cases[] = {
+        {"watching, then \"on\"", MessageKind::On, " stop play....", MessageKind::On, "接收广播。"},
+        {"recording for the class, then \"recorderbegin\"", MessageKind::RecorderBegin, "Stop Mp3Recording.",
+         MessageKind::RecorderBegin, "开始录音指令..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowsFixture f;
+        f.write_config(R"({"classname":"c1","myname":"s1"})");
+        Tfrmmain& w = f.make_all();
+        auto mic = give_microphone(w);
+        w.IdUDPServer1UDPRead(ReceiverWindow::message(c.running, other_guid_a, "c1"), "10.213.7.42");
+        ASSERT_TRUE(w.isplaying || w.isRecording);
+        bool asked = false;
+        QObject::connect(w.Memodebug, &QPlainTextEdit::textChanged, &w, [&w, &asked, &c] {
+            if (asked || !w.Memodebug->toPlainText().contains(c.stop_line))
+                return;
+            asked = true;
+            QTimer::singleShot(0, &w, [&w, &c] {
+                w.IdUDPServer1UDPRead(ReceiverWindow::message(c.asked, other_guid_b, "c1"), "10.213.7.43");
+            });
+        });
+
+        run_settings(w, true, [](Tfrmclass* d) { d->ComboEdit1->setEditText("c2"); });
+
+        ASSERT_TRUE(asked);
+        ASSERT_TRUE(logged(w, c.handled, true) || logged(w, c.handled)) << "the old class's message was not handled";
+        EXPECT_EQ(w.classname, "c2");
+        EXPECT_FALSE(w.isplaying);
+        EXPECT_FALSE(w.isRecording);
+        EXPECT_FALSE(w.deferred_recordbegin);
+        EXPECT_EQ(w.cmdplay->text(), w.playstr);
+        EXPECT_EQ(w.cmdrecord->text(), w.recordstr);
+    }
+}
