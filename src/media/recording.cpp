@@ -453,17 +453,23 @@ bool wait_for_conversions(Tfrmmain& f)
     return !f.closing() && !refused_for_shutdown(f);
 }
 
-}  // namespace
+// A conversion whose end has been learned, and whether it made its mp3.
+struct EndedConversion {
+    PendingConversion conversion;
+    bool made = false;
+};
 
-void learn_conversion_ends(Tfrmmain& f)
+// Takes the conversions that have ended off `pending`; the capture kept for
+// one that made its mp3 is let go of.
+std::vector<EndedConversion> take_ended_conversions(ProcessControl* processes, std::vector<PendingConversion>& pending)
 {
     using End = ProcessControl::ConversionEnd;
-    auto& pending = f.pending_conversions;
+    std::vector<EndedConversion> ended;
     for (auto it = pending.begin(); it != pending.end();) {
         End end = End::Unknown;
         try {
-            if (f.context.processes)
-                end = f.context.processes->conversion_end(it->id);
+            if (processes)
+                end = processes->conversion_end(it->id);
         } catch (const std::exception& e) {
             print_error_line(e);
         }
@@ -471,12 +477,30 @@ void learn_conversion_ends(Tfrmmain& f)
             ++it;
             continue;
         }
-        const Tfrmmain::PendingConversion c = *it;
+        EndedConversion e{*it, mp3_made(*it, end)};
         it = pending.erase(it);
-        if (mp3_made(c, end)) {
-            f.log(QStringLiteral("录音结束，生成文件：") + c.mp3);
-            if (!c.kept.isEmpty())
-                QFile::remove(c.kept);
+        if (e.made && !e.conversion.kept.isEmpty())
+            QFile::remove(e.conversion.kept);
+        ended.push_back(e);
+    }
+    return ended;
+}
+
+QString made_line(const QString& mp3) { return QStringLiteral("录音结束，生成文件：") + mp3; }
+
+QString failed_line(const QString& mp3, const QString& kept_file)
+{
+    return QStringLiteral("录音转换失败：") + mp3 + QStringLiteral("，录音保留在：") + QDir::toNativeSeparators(kept_file);
+}
+
+}  // namespace
+
+void learn_conversion_ends(Tfrmmain& f)
+{
+    for (const EndedConversion& ended : take_ended_conversions(f.context.processes.get(), f.pending_conversions)) {
+        const PendingConversion& c = ended.conversion;
+        if (ended.made) {
+            f.log(made_line(c.mp3));
             continue;
         }
         QString kept = c.kept;
@@ -490,14 +514,14 @@ void learn_conversion_ends(Tfrmmain& f)
         const QString kept_file = QFileInfo(kept.isEmpty() ? f.tempwavfile : kept).absoluteFilePath();
         if (!kept.isEmpty())
             f.kept_captures.insert(kept_file);
-        const QString failed = QStringLiteral("录音转换失败：") + c.mp3 + QStringLiteral("，录音保留在：") +
-                               QDir::toNativeSeparators(kept_file);
+        const QString failed = failed_line(c.mp3, kept_file);
         f.log(failed);
         // Said in the window too: the lesson's sound is only in the kept
         // capture until somebody makes its mp3.
         if (!f.closing())
             show_message(f, failed);
     }
+    auto& pending = f.pending_conversions;
     if (pending.empty() || f.closing()) {
         // Once the window closes, the program follows what is left after the
         // window has gone (follow_conversions_without_window).
@@ -525,36 +549,17 @@ ConversionsLeft take_conversions_left(Tfrmmain& f)
 
 void follow_conversions_without_window(ProcessControl& processes, ConversionsLeft left)
 {
-    using End = ProcessControl::ConversionEnd;
     const auto say = [](const QString& line) { std::fprintf(stderr, "%s\n", line.toUtf8().constData()); };
     const auto bound = std::chrono::milliseconds(follow_conversions_ms);
     const auto since = std::chrono::steady_clock::now();
     auto& pending = left.pending;
     while (!pending.empty()) {
-        for (auto it = pending.begin(); it != pending.end();) {
-            End end = End::Unknown;
-            try {
-                end = processes.conversion_end(it->id);
-            } catch (const std::exception& e) {
-                print_error_line(e);
-            }
-            if (end == End::Running) {
-                ++it;
-                continue;
-            }
-            const PendingConversion c = *it;
-            it = pending.erase(it);
-            if (mp3_made(c, end)) {
-                say(QStringLiteral("录音结束，生成文件：") + c.mp3);
-                if (!c.kept.isEmpty())
-                    QFile::remove(c.kept);
-                continue;
-            }
+        for (const EndedConversion& ended : take_ended_conversions(&processes, pending)) {
+            const PendingConversion& c = ended.conversion;
             // The capture file itself is not renamed now: another run may
             // already record into it.
-            const QString kept_file = QFileInfo(c.kept.isEmpty() ? left.capture : c.kept).absoluteFilePath();
-            say(QStringLiteral("录音转换失败：") + c.mp3 + QStringLiteral("，录音保留在：") +
-                QDir::toNativeSeparators(kept_file));
+            say(ended.made ? made_line(c.mp3)
+                           : failed_line(c.mp3, QFileInfo(c.kept.isEmpty() ? left.capture : c.kept).absoluteFilePath()));
         }
         if (pending.empty() || std::chrono::steady_clock::now() - since >= bound)
             break;

@@ -941,8 +941,8 @@ private:
     // The spawn returns while the new process may still be becoming the
     // shell; until then the process list shows it as a copy of this program,
     // without the conversion's mark, and a look for conversions that still
-    // need the capture file (the next recording's start) would miss it. Returns once it shows
-    // as the conversion, or has ended.
+    // need the capture file (the next recording's start) would miss it.
+    // Returns once it shows as the conversion, or has ended.
     static void wait_until_shown(pid_t pid)
     {
         constexpr auto bound = std::chrono::seconds(2);
