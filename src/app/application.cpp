@@ -14,6 +14,6 @@ bool OrvantaApplication::notify(QObject* receiver, QEvent* event)
     } catch (...) {
         error = QStringLiteral("未知错误");
     }
-    tell_user(activeWindow(), applicationName(), error, QMessageBox::Critical);
+    tell_user(activeWindow(), QStringLiteral("error"), applicationName(), error, QMessageBox::Critical);
     return false;
 }

@@ -1,27 +1,23 @@
 // Program entry: the main window, then the settings dialog, then the
-// shut-down confirmation dialog; then the event loop until the main window closes.
+// shut-down confirmation dialog; then the event loop until the main window
+// closes, and the program's ending (app/ending.h).
 #include "app/application.h"
+#include "app/ending.h"
 #include "app/test_control.h"
 #include "app/tfrmmain.h"
-#include "media/recording.h"
 #include "platform/close_requests.h"
 #include "platform/process.h"
 #include "ui/tfrmclass.h"
 #include "ui/tfrmconfirm.h"
 
 #include <QSocketNotifier>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-// The GUI framework ends the program at once when its display connection is
-// lost. What closing can do without the display is done on the way out.
-void close_at_exit()
-{
-    if (frmmain)
-        frmmain->close_at_exit();
-}
+// The GUI framework ends the program at once, from inside its event loop,
+// when its display connection is lost: the program ends on the way out.
+void end_at_exit() { end_program(true); }
 
 }  // namespace
 
@@ -38,7 +34,7 @@ int main(int argc, char** argv)
     // while the window is being made waits for the event loop.
     const int requests = close_request_descriptor();
     frmmain = new Tfrmmain(context);
-    std::atexit(close_at_exit);
+    std::atexit(end_at_exit);
     if (requests >= 0) {
         auto* notifier = new QSocketNotifier(requests, QSocketNotifier::Read, frmmain);
         QObject::connect(notifier, &QSocketNotifier::activated, frmmain, [] {
@@ -52,16 +48,6 @@ int main(int argc, char** argv)
     frmconfirm = new Tfrmconfirm(frmmain);
     frmmain->show();
     const int rc = app.exec();
-    ConversionsLeft conversions = take_conversions_left(*frmmain);
-    delete frmmain;
-    frmmain = nullptr;
-    // An encoder still finishing its demonstration's mp4 is waited for once
-    // the window and its port are gone, as a new run may already need them;
-    // the program's stops stay with it, so no later run interrupts it again.
-    context.processes->set_log([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
-    finish_stops_without_window(*context.processes);
-    // So is a recording's conversion: the copy of its capture goes once
-    // its mp3 is whole, and stays when it is not.
-    follow_conversions_without_window(*context.processes, std::move(conversions));
+    end_program(false);
     return rc;
 }

@@ -1,6 +1,7 @@
 #include "app/tfrmmain.h"
 #include "core/delay_steps.h"
 #include "core/error_line.h"
+#include "platform/close_requests.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -71,7 +72,7 @@ bool Tfrmmain::finish_stops(int ms)
     return true;
 }
 
-void finish_stops_without_window(ProcessControl& processes)
+bool finish_stops_without_window(ProcessControl& processes)
 {
     // The stops end what they asked by themselves or kill it when its grace
     // is over; the bound only keeps a fault there from holding the program.
@@ -79,10 +80,12 @@ void finish_stops_without_window(ProcessControl& processes)
     const auto asked = std::chrono::steady_clock::now();
     try {
         while (processes.settle_stops() && std::chrono::steady_clock::now() - asked < bound)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (close_requested_within(20))
+                return false;
     } catch (const std::exception& e) {
         print_error_line(e);
     }
+    return true;
 }
 
 void Tfrmmain::KillProg(const QString& p, ProgRole role)

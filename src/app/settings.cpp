@@ -5,6 +5,7 @@
 #include "core/error_line.h"
 #include "core/config.h"
 #include "core/json_document.h"
+#include "media/recording.h"
 #include "ui/tfrmclass.h"
 
 #include <QCheckBox>
@@ -83,6 +84,10 @@ void Tfrmmain::processcfgok(QObject* Sender)
     // students would wait for an "off" or "recorderend" that never reaches them.
     if (frmclass->ComboEdit1->currentText() != classname)
         leave_class(false);
+    // A teacher that becomes a student no longer has the button that ends
+    // the class recording it began: it ends now, as a new class name ends it.
+    else if (idteacher && !frmclass->cbteacher->isChecked())
+        end_class_recording(*this);
     classname = frmclass->ComboEdit1->currentText();
     idteacher = frmclass->cbteacher->isChecked();
     idrecordmp4 = frmclass->cbrecordmp4->isChecked();

@@ -41,8 +41,17 @@ void Tfrmmain::shutdown_action(const QString& peer, const QString& guid)
     log_stamped("关机, ip: " + peer + " , guid: " + guid);
     if (shutdown_waiting)
         return;   // already waiting to shut down; that one's line runs
-    // The waiting mark goes with this handling, however it ends: a later
-    // "shutdown" is acted on again. From here on nothing new starts.
+    // Once the line has run the machine is powering off, and the line runs
+    // no second time: a copy of the same message can pass the copy filter
+    // (this machine's own "offline", sent below, comes in between), and a
+    // second line fails on Windows while the first is under way.
+    if (shutting_down) {
+        log(QStringLiteral("shutdown under way: the shut-down line has run already"));
+        return;
+    }
+    // The waiting mark goes with this handling, however it ends. Only a
+    // line that failed lets a later "shutdown" act again (shutting_down is
+    // cleared then). From here on nothing new starts.
     struct Waiting {
         Tfrmmain& w;
         explicit Waiting(Tfrmmain& f) : w(f) { w.shutdown_waiting = w.shutting_down = true; }

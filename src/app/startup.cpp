@@ -165,12 +165,11 @@ void Tfrmmain::leave_class(bool closing_window)
         else if (cmdencoder)
             cmdplayClick(cmdencoder);       // its stop sends "off"
     }
-    if (class_recording) {
-        if (!closing_window && isRecording)
-            mp3recordend();
-        tell_class(MessageKind::RecorderEnd);
-        if (!closing_window)
-            class_recording_ended(*this);
+    if (closing_window) {
+        if (class_recording)
+            tell_class(MessageKind::RecorderEnd);
+    } else {
+        end_class_recording(*this);
     }
     if (closing_window)
         return;   // closing ends every recording and program itself
@@ -184,19 +183,13 @@ void Tfrmmain::leave_class(bool closing_window)
     }
 }
 
-void Tfrmmain::close_at_exit()
+void Tfrmmain::close_for_good()
 {
     if (closed_)
         return;
     closed_ = true;
     exiting_ = true;
     FormClose(this);
-    // Nothing runs after this: an encoder finishing its mp4 and the
-    // conversions of recordings are waited for here.
-    if (context.processes) {
-        finish_stops_without_window(*context.processes);
-        follow_conversions_without_window(*context.processes, take_conversions_left(*this));
-    }
 }
 
 void Tfrmmain::cmdexitClick(QObject*)

@@ -480,6 +480,13 @@ private:
             const QJsonObject info = modal_info();
             return ok(info.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(info));
         }
+        if (command == "boxes") {
+            QJsonArray texts;
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                    texts.append(box->text());
+            return ok(texts);
+        }
         if (command == "accept")
             return answer(true);
         if (command == "reject")
@@ -514,4 +521,14 @@ void start_test_control(Tfrmmain* main)
         return;
     if (!start_test_control_on(main, path))
         qWarning("test control: cannot listen on %s", qPrintable(path));
+}
+
+void stop_test_control(QWidget* root)
+{
+    if (!root)
+        return;
+    for (QLocalSocket* connection : root->findChildren<QLocalSocket*>())
+        connection->abort();
+    for (QLocalServer* server : root->findChildren<QLocalServer*>())
+        server->close();
 }

@@ -28,6 +28,7 @@
 //   save <name> <file.png>        writes a control's picture (or its look) to a file
 //   geometry <name>               the control's place on the screen
 //   modal                         the active modal dialog: class, name, title, texts
+//   boxes                         the texts of every message box on the screen
 //   accept | reject               answers the active modal dialog
 //   pid                           this process's id
 //   quit                          closes the main window
@@ -41,3 +42,7 @@ void start_test_control(Tfrmmain* main);
 // The channel for any top-level window on the given path; false when the
 // server could not listen there.
 bool start_test_control_on(QWidget* root, const QString& path);
+
+// Closes the channel of `root` and its connections, as the window goes: a
+// test learns that the window has gone once nothing answers.
+void stop_test_control(QWidget* root);

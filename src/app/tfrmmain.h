@@ -189,9 +189,10 @@ public:
     // True from the moment the window begins to close.
     bool closing() const { return closed_; }
     // Closing when the program ends without its window closing (the display
-    // connection was lost): every step of closing that needs no events.
-    void close_at_exit();
-    // True while close_at_exit runs.
+    // connection was lost, app/ending.h): every step of closing that needs
+    // no events. Nothing once the window has closed.
+    void close_for_good();
+    // True while close_for_good runs.
     bool exiting() const { return exiting_; }
 
     // ---- seat table and presence (app/presence.cpp) --------------------------
@@ -330,7 +331,8 @@ private:
 
 // Carries the stops under way to their end once the main window has gone
 // (an encoder finishing its mp4 after closing), without an event loop.
-void finish_stops_without_window(ProcessControl& processes);
+// False when the program was asked to end meanwhile (a signal).
+bool finish_stops_without_window(ProcessControl& processes);
 
 // The application's windows, created in this order at start-up.
 class Tfrmclass;

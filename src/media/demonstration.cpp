@@ -117,7 +117,8 @@ void Tfrmmain::cmdplayClick(QObject* Sender)
                 // class's stream with it: the demonstration goes on without.
                 const QString text = QStringLiteral("录屏文件夹不可写，本次演示不录屏：") + folder;
                 log(text);
-                tell_user(this, QCoreApplication::applicationName(), text, QMessageBox::Warning);
+                tell_user(this, QStringLiteral("screen recording"), QCoreApplication::applicationName(), text,
+                          QMessageBox::Warning);
             } else if (idrecordmp4) {
                 const QDateTime now = context.now();
                 const DateFields when{now.date().year(),  now.date().month(),  now.date().day(),

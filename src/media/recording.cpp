@@ -11,13 +11,13 @@
 #include "core/messages.h"
 #include "core/recording_names.h"
 #include "core/wav_writer.h"
+#include "platform/close_requests.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QApplication>
 #include <QAudioSource>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -182,9 +182,14 @@ namespace {
 
 // Said in a box that waits for nobody: a student's machine that cannot
 // record goes on obeying its class ("on", "shutdown") with the box open.
-void show_message(Tfrmmain& f, const QString& text)
+// One box says why recordings do not start or stop (each "recorderbegin"
+// of a lesson would say it again), one why conversions failed.
+enum class BoxCause { Recording, Conversion };
+
+void show_message(Tfrmmain& f, const QString& text, BoxCause cause = BoxCause::Recording)
 {
-    tell_user(&f, QApplication::applicationName(), text);
+    tell_user(&f, cause == BoxCause::Recording ? QStringLiteral("recording") : QStringLiteral("conversion"),
+              QApplication::applicationName(), text);
 }
 
 // What the window says when the capture of `file` could not start or stop:
@@ -217,9 +222,6 @@ QString idle_record_caption(const Tfrmmain& f)
 
 std::string u8(const QString& s) { return s.toStdString(); }
 
-// How long a start waits at most for the conversion of the recording before
-// it (a long lesson's recording takes a while to convert on a slow machine).
-constexpr int conversion_wait_ms = 120000;
 // How often the window looks whether a conversion has ended.
 constexpr int conversion_look_ms = 500;
 // How long the program follows its conversions at most once its window has
@@ -293,13 +295,11 @@ std::optional<double> file_seconds(const QString& name, bool mp3)
 }
 
 // Makes the capture file into the mp3 `name`. Until the mp3 is known to be
-// made, the capture is also kept under a name of its own (a second name of
-// the same file, or the capture renamed where there are none): the next
-// recording writes the capture file anew, and a conversion that fails (its
-// folder gone or read-only, a full disk) must not take the lesson with it.
-// The conversion reads the kept name, so no later recording ever writes
-// into what it reads (on Windows, the capture file cannot be deleted while
-// another name of it is read: the next start waits, or records nothing).
+// made, the capture is also kept under a name of its own (keep_capture):
+// the next recording writes the capture file anew at once, and a
+// conversion that fails (its folder gone or read-only, a full disk) must
+// not take the lesson with it. The conversion reads the kept name, so no
+// later recording ever writes into what it reads.
 // It is started even while the window closes: a recording ended by closing
 // is made into its mp3 all the same, and the program follows the
 // conversion to its end after the window has gone
@@ -312,7 +312,7 @@ void convert_recording(Tfrmmain& f, Build build, const QString& name)
     c.mp3 = name;
     c.capture_seconds = file_seconds(f.tempwavfile, false).value_or(-1);
     const QString kept = kept_name_for(f, name);
-    if (keep_capture(fs_path(f.tempwavfile), fs_path(kept)))
+    if (keep_capture(build, fs_path(f.tempwavfile), fs_path(kept)))
         c.kept = kept;
     const QString source = c.kept.isEmpty() ? f.tempwavfile : c.kept;
     try {
@@ -424,33 +424,14 @@ bool refused_for_shutdown(Tfrmmain& f)
     return true;
 }
 
-// A recording stopped just before may still be being made into its mp3 from
-// the capture file that this start deletes and writes anew (or from its
-// kept copy, another name of the same file, which on Windows keeps it from
-// being deleted). Waits, with the window handling its events, until no
-// conversion still needs that file.
-// False when the window began to close or a shut-down began meanwhile: the
-// start is then dropped.
-bool wait_for_conversions(Tfrmmain& f)
+// Whether a conversion of this run still reads the capture file itself:
+// its capture could not be kept under a name of its own (the kept name was
+// taken, the file system could neither link nor rename it), and a start
+// that wrote the capture file anew would write into what it converts.
+bool conversion_reads_capture_file(const Tfrmmain& f)
 {
-    QElapsedTimer waited;
-    waited.start();
-    const std::string file = QFile::encodeName(f.tempwavfile).toStdString();
-    while (f.context.processes && f.context.processes->converting(file)) {
-        if (f.closing())
-            return false;
-        if (waited.elapsed() >= conversion_wait_ms) {
-            f.log(QStringLiteral("conversion of ") + f.tempwavfile + QStringLiteral(" still running after ") +
-                  QString::number(conversion_wait_ms / 1000) + QStringLiteral(" s"));
-            break;
-        }
-        f.PDelay(10);
-    }
-    // A conversion that has ended and failed keeps its capture before the
-    // start writes the capture file anew.
-    learn_conversion_ends(f);
-    let_go_of_converted_captures(f);
-    return !f.closing() && !refused_for_shutdown(f);
+    return std::any_of(f.pending_conversions.begin(), f.pending_conversions.end(),
+                       [](const Tfrmmain::PendingConversion& c) { return c.kept.isEmpty(); });
 }
 
 // A conversion whose end has been learned, and whether it made its mp3.
@@ -505,8 +486,9 @@ void learn_conversion_ends(Tfrmmain& f)
         }
         QString kept = c.kept;
         if (kept.isEmpty()) {
-            // Nothing has written the capture file anew yet: a start waits
-            // until the conversion that reads it has ended, and learns this first.
+            // Nothing has written the capture file anew yet: no start
+            // frees it while a conversion of this run reads it, and a start
+            // learns that conversion's end first.
             const QString name = kept_name_for(f, c.mp3);
             if (QFile::rename(f.tempwavfile, name))
                 kept = name;
@@ -519,7 +501,7 @@ void learn_conversion_ends(Tfrmmain& f)
         // Said in the window too: the lesson's sound is only in the kept
         // capture until somebody makes its mp3.
         if (!f.closing())
-            show_message(f, failed);
+            show_message(f, failed, BoxCause::Conversion);
     }
     auto& pending = f.pending_conversions;
     if (pending.empty() || f.closing()) {
@@ -563,7 +545,11 @@ void follow_conversions_without_window(ProcessControl& processes, ConversionsLef
         }
         if (pending.empty() || std::chrono::steady_clock::now() - since >= bound)
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(conversion_look_ms));
+        if (close_requested_within(conversion_look_ms)) {
+            for (const PendingConversion& c : pending)
+                say(QStringLiteral("conversion of ") + c.mp3 + QStringLiteral(" still running when the program was ended"));
+            return;
+        }
     }
     for (const PendingConversion& c : pending)
         say(QStringLiteral("conversion of ") + c.mp3 + QStringLiteral(" still running after ") +
@@ -584,8 +570,14 @@ void record_begin(Tfrmmain& f, Build build, const QString& mp3file)
             f.log(QStringLiteral("mp3recordbegin 已经在录音了，不再录音。"));
         return f.isRecording;
     };
-    if (already_recording() || !sound_folder_writable(f) || !wait_for_conversions(f) || already_recording())
+    if (already_recording() || !sound_folder_writable(f))
         return;
+    // Conversions that have ended are learned first: one that failed keeps
+    // its capture before the capture file is written anew. A conversion
+    // still running reads its own kept copy, so the start does not wait
+    // for it, whichever run started it.
+    learn_conversion_ends(f);
+    let_go_of_converted_captures(f);
     // Another run of the program on this machine, started from the same
     // folder, may be recording into the same capture file: deleting it would
     // lose that run's recording.
@@ -600,11 +592,21 @@ void record_begin(Tfrmmain& f, Build build, const QString& mp3file)
                             QString::fromStdString(writer) + QStringLiteral("）。"));
         return;
     }
-    // A capture file that cannot be deleted is still read (on Windows, a
-    // conversion reads it or its kept name: one of an earlier run, or one
-    // that outlasted the wait): written anew, it would change what is
-    // being made into an mp3.
-    if (!free_capture_file(fs_path(f.tempwavfile))) {
+    // A capture file still read (by a conversion of this run that has no
+    // kept copy, or on Windows by a program that holds it) must not be
+    // written anew: that would change what is being made into an mp3. A
+    // folder that cannot be written is said as such: waiting cannot help.
+    const FreedCapture freed = conversion_reads_capture_file(f)
+                                   ? FreedCapture{FreedCapture::Outcome::Held, {}}
+                                   : free_capture_file(fs_path(f.tempwavfile));
+    if (freed.outcome == FreedCapture::Outcome::NotWritable) {
+        const CaptureFileError why(freed.reason);
+        const QString text = capture_error_text(f.tempwavfile, why);
+        f.log(text);
+        show_message(f, text);
+        return;
+    }
+    if (freed.outcome == FreedCapture::Outcome::Held) {
         f.log(QStringLiteral("no recording: ") + f.tempwavfile + QStringLiteral(" cannot be deleted"));
         show_message(f, QStringLiteral("不能开始录音：") + f.tempwavfile +
                             QStringLiteral(" 无法删除，它可能仍在被转换成 mp3。请稍后再试。"));
@@ -750,6 +752,17 @@ void record_end_now(Tfrmmain& f, Build build)
         f.StopProg(QStringLiteral("ffmpeg"), ProgRole::Recorder);
 }
 
+void end_class_recording(Tfrmmain& f)
+{
+    if (!f.class_recording)
+        return;
+    if (f.isRecording)
+        f.mp3recordend();
+    const Sender me{f.myguid.toStdString(), f.classname.toStdString(), f.myname.toStdString()};
+    f.sendcmdudp(QString(), QString::fromStdString(build_message(MessageKind::RecorderEnd, me)));
+    class_recording_ended(f);
+}
+
 void class_recording_ended(Tfrmmain& f)
 {
     // Nothing of the class's recording is left to end: a button that said
@@ -763,8 +776,7 @@ void class_recording_ended(Tfrmmain& f)
 void Tfrmmain::cmdrecordClick(QObject*)
 {
     // A start or a stop may wait (the recorder's start, the Linux stop's
-    // pause, a conversion that still needs the capture file), and clicks are
-    // handled during that wait. A click handled inside it would send its
+    // pause), and clicks are handled during that wait. A click handled inside it would send its
     // message before the one of the click it interrupts, and the class would
     // end up recording while this button shows idle, or the other way round.
     // So it waits its turn: taken after the click under way, in order.

@@ -68,6 +68,11 @@ void record_end_now(Tfrmmain& f, Build build);
 // kept its running caption while the class recorded because of this
 // machine, shows idle again unless this machine still records.
 void class_recording_ended(Tfrmmain& f);
+// Ends the class recording this machine's teacher click began, under the
+// class name it has now: its own recording ends as its stop ends it, the
+// class gets "recorderend", and the record button shows idle. Nothing when
+// the class does not record because of this machine.
+void end_class_recording(Tfrmmain& f);
 // Learns which of this run's conversions have ended, and logs for each
 // whether it made its mp3 (the capture kept for it is then let go) or not
 // (the capture stays kept, and the line names it).
@@ -94,5 +99,6 @@ ConversionsLeft take_conversions_left(Tfrmmain& f);
 // conversion that made its mp3 whole is let go of, one kept for any other
 // stays. The lines it would log go to the standard error. Bounded: a
 // conversion still running then keeps its capture (the next start lets go
-// of it once its mp3 holds it).
+// of it once its mp3 holds it). A request that the program end (a signal)
+// ends the following at once, with the same outcome.
 void follow_conversions_without_window(ProcessControl& processes, ConversionsLeft left);

@@ -10,3 +10,8 @@ int close_request_descriptor();
 
 // Reads what made the descriptor readable, so it waits for the next request.
 void take_close_request();
+
+// Waits up to `ms` for a request that the program end, outside the event
+// loop (once the window has gone); true as soon as one has come, also one
+// that came before. Where the build has no descriptor, it only waits.
+bool close_requested_within(int ms);

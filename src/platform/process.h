@@ -71,9 +71,6 @@ public:
     // nothing more from the window, and end by themselves (or are ended
     // when their grace is over) as long as settle_stops goes on.
     virtual bool stops_only_finish_files() { return false; }
-    // True while a conversion this program started may still need to read
-    // `file`, so the file must not be deleted or rewritten yet.
-    virtual bool converting(const std::string& file) { (void)file; return false; }
     // True while any conversion this program started has not ended yet.
     virtual bool conversions_running() { return false; }
     // Which other program writes into `file` (for the log); empty when none

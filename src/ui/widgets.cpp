@@ -1,8 +1,10 @@
 #include "ui/widgets.h"
 
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <cmath>
@@ -140,9 +142,22 @@ void on_resize(QWidget* widget, std::function<void()> action)
     widget->installEventFilter(new ResizeWatcher(widget, std::move(action)));
 }
 
-void tell_user(QWidget* parent, const QString& title, const QString& text, QMessageBox::Icon icon)
+void tell_user(QWidget* parent, const QString& cause, const QString& title, const QString& text,
+               QMessageBox::Icon icon)
 {
+    // The box open for each cause; it is gone (and the pointer empty) once
+    // answered, or with its window.
+    static QHash<QString, QPointer<QMessageBox>> open_boxes;
+    QPointer<QMessageBox>& open = open_boxes[cause];
+    if (open && open->isVisible()) {
+        open->setIcon(icon);
+        open->setText(text);
+        open->raise();
+        open->activateWindow();
+        return;
+    }
     auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    open = box;
     box->open();
 }

@@ -76,5 +76,9 @@ void on_resize(QWidget* widget, std::function<void()> action);
 // own (exec) from inside the handling of a datagram or a tick holds back
 // every later datagram or tick until somebody answers it, and a student's
 // machine is often unattended.
-void tell_user(QWidget* parent, const QString& title, const QString& text,
+//
+// At most one box per `cause` is open at a time: the same failure again
+// while its box is open brings that box forward with the latest text, so
+// an unattended seat does not gather a stack of boxes to click away.
+void tell_user(QWidget* parent, const QString& cause, const QString& title, const QString& text,
                QMessageBox::Icon icon = QMessageBox::NoIcon);

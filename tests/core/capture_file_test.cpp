@@ -26,20 +26,28 @@ std::string text_of(const fs::path& p)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+bool is_free(const fs::path& capture) { return free_capture_file(capture).outcome == FreedCapture::Outcome::Free; }
+
 }  // namespace
 
-TEST(CaptureFile, TheCaptureIsKeptUnderASecondNameAndTheCaptureFileKeepsItsName)
+// Linux keeps a second name and the capture file stays; Windows renames it.
+// Either way the next start frees the capture file, and the kept copy holds
+// the lesson on.
+TEST(CaptureFile, TheCaptureIsKeptForItsConversionAndTheCaptureFileIsFreedAtOnce)
 {
-    TempDir dir;
-    const fs::path capture = dir.path / "recordfile.wav", kept = dir.path / "recordfile_2026-12-12_10-00-00.wav";
-    write_text(capture, "lesson");
-    ASSERT_TRUE(keep_capture(capture, kept));
-    EXPECT_EQ(text_of(kept), "lesson");
-    EXPECT_EQ(text_of(capture), "lesson");
-    // The capture file goes; the kept copy holds the lesson on.
-    EXPECT_TRUE(free_capture_file(capture));
-    EXPECT_FALSE(fs::exists(capture));
-    EXPECT_EQ(text_of(kept), "lesson");
+    for (Build build : {Build::Linux, Build::Windows}) {
+        SCOPED_TRACE(build == Build::Linux ? "Linux" : "Windows");
+        TempDir dir;
+        const fs::path capture = dir.path / "recordfile.wav", kept = dir.path / "recordfile_2026-12-12_10-00-00.wav";
+        write_text(capture, "lesson");
+        ASSERT_TRUE(keep_capture(build, capture, kept));
+        EXPECT_EQ(text_of(kept), "lesson");
+        EXPECT_EQ(fs::exists(capture), build == Build::Linux);
+        EXPECT_TRUE(is_free(capture));
+        EXPECT_FALSE(fs::exists(capture));
+        write_text(capture, "the next lesson");
+        EXPECT_EQ(text_of(kept), "lesson");
+    }
 }
 
 // What cannot take a second name (on FAT and some network shares no file
@@ -50,7 +58,7 @@ TEST(CaptureFile, WhatCannotTakeASecondNameIsRenamedToTheKeptName)
     const fs::path capture = dir.path / "recordfile.wav", kept = dir.path / "recordfile_2026-12-12_10-00-00.wav";
     fs::create_directory(capture);
     write_text(capture / "lesson", "lesson");
-    ASSERT_TRUE(keep_capture(capture, kept));
+    ASSERT_TRUE(keep_capture(Build::Linux, capture, kept));
     EXPECT_FALSE(fs::exists(capture));
     EXPECT_EQ(text_of(kept / "lesson"), "lesson");
 }
@@ -61,17 +69,19 @@ TEST(CaptureFile, AKeptCaptureIsNeverTakenByAnother)
     const fs::path capture = dir.path / "recordfile.wav", kept = dir.path / "recordfile_2026-12-12_10-00-00.wav";
     write_text(capture, "this lesson");
     write_text(kept, "the lesson before");
-    EXPECT_FALSE(keep_capture(capture, kept));
-    EXPECT_EQ(text_of(kept), "the lesson before");
-    EXPECT_EQ(text_of(capture), "this lesson");
+    for (Build build : {Build::Linux, Build::Windows}) {
+        EXPECT_FALSE(keep_capture(build, capture, kept));
+        EXPECT_EQ(text_of(kept), "the lesson before");
+        EXPECT_EQ(text_of(capture), "this lesson");
+    }
 }
 
 TEST(CaptureFile, ACaptureFileIsFreeOnlyOnceNothingOfThatNameIsLeft)
 {
     TempDir dir;
     const fs::path capture = dir.path / "recordfile.wav";
-    EXPECT_TRUE(free_capture_file(capture));   // none there
+    EXPECT_TRUE(is_free(capture));   // none there
     fs::create_directories(capture / "held");  // a name no deletion frees
-    EXPECT_FALSE(free_capture_file(capture));
+    EXPECT_EQ(free_capture_file(capture).outcome, FreedCapture::Outcome::Held);
     EXPECT_TRUE(fs::exists(capture / "held"));
 }

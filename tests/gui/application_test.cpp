@@ -31,3 +31,38 @@ TEST(Application, AnErrorInAClickHandlerIsShownAndTheLoopGoesOn)
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(shown, "发送失败");
 }
+
+#include "ui/widgets.h"
+
+namespace {
+
+QStringList open_boxes()
+{
+    QStringList texts;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            texts << box->text();
+    texts.sort();
+    return texts;
+}
+
+}  // namespace
+
+// One box per cause at a time: the same cause again brings its box forward
+// with the latest text; once answered, the cause opens a new one.
+TEST(Application, ACauseHasOneBoxAtATimeWhichSaysTheLatest)
+{
+    tell_user(nullptr, "recording", "t", "first");
+    tell_user(nullptr, "conversion", "t", "other");
+    tell_user(nullptr, "recording", "t", "second");
+    EXPECT_EQ(open_boxes(), QStringList({"other", "second"}));
+
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->text() == "second")
+            box->accept();
+    tell_user(nullptr, "recording", "t", "third");
+    EXPECT_EQ(open_boxes(), QStringList({"other", "third"}));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w))
+            box->close();
+}

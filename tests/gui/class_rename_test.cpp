@@ -9,6 +9,7 @@
 #include "recording_support.h"
 #include "settings_shutdown_support.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -142,6 +143,41 @@ TEST(ClassRename, TheSameNameEndsNothing)
     EXPECT_TRUE(w.isRecording);
     EXPECT_TRUE(w.class_recording);
     EXPECT_TRUE(f.processes->calls.empty());
+}
+
+// A teacher switched to student has no button left that ends the class
+// recording it began: the class is told "recorderend" under its name, and
+// the teacher's own recording ends into its mp3. Its demonstration, which
+// any machine may run, goes on.
+TEST(ClassRename, ATeacherThatBecomesAStudentEndsTheClassRecordingItBegan)
+{
+    for (const bool own_recording_started : {true, false}) {
+        SCOPED_TRACE(own_recording_started ? "its own recording runs" : "its own recording could not start");
+        WindowsFixture f;
+        f.write_config(R"({"classname":"c1","myname":"t1","iamteacher":true})");
+        Tfrmmain& w = f.make_all();
+        give_microphone(w);
+        if (!own_recording_started)
+            w.mp4folder = f.folder() + "gone/";   // the box says so; nobody answers it
+        w.cmdrecord->click();
+        ASSERT_TRUE(w.class_recording);
+        w.cmdencoder->click();
+        f.sent().clear();
+        f.processes->calls.clear();
+
+        run_settings(w, true, [](Tfrmclass* d) { d->cbteacher->setChecked(false); });
+
+        std::vector<Said> expected(3, Said{"recorderend", "c1"});
+        for (int copy = 0; copy < 3; ++copy)
+            expected.emplace_back("online", "c1");
+        EXPECT_EQ(said(f.sent()), expected);
+        EXPECT_FALSE(w.idteacher);
+        EXPECT_FALSE(w.class_recording);
+        EXPECT_FALSE(w.isRecording);
+        EXPECT_EQ(ran(f.processes->calls, "run", ProgRole::Converter), own_recording_started);
+        EXPECT_TRUE(w.isMp4Recording);
+        EXPECT_EQ(w.cmdrecord->text(), w.recordstr);
+    }
 }
 
 }  // namespace

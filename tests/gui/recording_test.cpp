@@ -39,6 +39,8 @@ struct RecordingFixture : MainWindowFixture {
 
 ProcessCall run(const std::string& line, ProgRole role) { return {"run", line, role}; }
 
+void write_capture(const QString& path, double seconds);
+
 }  // namespace
 
 TEST(Recording, StartWithAnInputCapturesIntoTheCaptureFileOnBothBuilds)
@@ -60,46 +62,33 @@ TEST(Recording, StartWithAnInputCapturesIntoTheCaptureFileOnBothBuilds)
     }
 }
 
-TEST(Recording, AStartWaitsUntilTheLastRecordingsConversionNoLongerNeedsTheCaptureFile)
+// The conversion of the recording before reads its own kept copy, however
+// long it takes on a slow machine: the next start records at once, and
+// handles no event while it starts (a class message waits for nothing).
+TEST(Recording, AStartDoesNotWaitForTheConversionOfTheRecordingBefore)
 {
     for (Build build : {Build::Windows, Build::Linux}) {
         SCOPED_TRACE(build == Build::Windows ? "Windows" : "Linux");
         RecordingFixture f;
         auto mic = give_microphone(f.w);
-        touch("recordfile.wav");
-        f.processes->conversions_left = 5;
-        // The window goes on handling events meanwhile, and the file is untouched.
-        bool seen_waiting = false;
-        QTimer::singleShot(0, [&] {
-            seen_waiting = QFile::exists("recordfile.wav") && mic->made == 0 && f.processes->conversions_left > 0;
-        });
+        f.w.mp4folder = f.recordings("r");
+        f.processes->conversion_looks_running = 1000000;   // it runs on
+        record_begin(f.w, build, f.w.tempwavfile);
+        write_capture("recordfile.wav", 1.0);
+        record_end(f.w, build);
+        ASSERT_EQ(f.w.pending_conversions.size(), 1u);
+        bool events_handled = false;
+        QTimer::singleShot(0, [&] { events_handled = true; });
 
         record_begin(f.w, build, f.w.tempwavfile);
 
-        EXPECT_TRUE(seen_waiting);
-        EXPECT_EQ(f.processes->conversions_left, 0);
-        EXPECT_EQ(f.processes->converting_asked.back(), "recordfile.wav");
-        EXPECT_FALSE(QFile::exists("recordfile.wav"));
-        EXPECT_EQ(mic->calls, QStringList({"output recordfile.wav", "record"}));
+        EXPECT_FALSE(events_handled);
         EXPECT_TRUE(f.w.isRecording);
+        EXPECT_EQ(mic->made, 2);
+        EXPECT_EQ(f.w.pending_conversions.size(), 1u);
+        f.processes->conversion_looks_running = 0;
+        record_end_now(f.w, build);
     }
-}
-
-TEST(Recording, AStartWaitingForAConversionIsDroppedWhenTheWindowCloses)
-{
-    RecordingFixture f;
-    auto mic = give_microphone(f.w, false);
-    touch("recordfile.wav");
-    f.processes->conversions_left = 1000;
-    QTimer::singleShot(30, &f.w, [&] { f.w.close(); });
-
-    record_begin(f.w, Build::Linux, f.w.tempwavfile);
-
-    EXPECT_FALSE(f.w.isRecording);
-    EXPECT_TRUE(QFile::exists("recordfile.wav"));
-    EXPECT_EQ(mic->made, 0);
-    for (const ProcessCall& c : f.calls())
-        EXPECT_NE(c.op, "run") << c.arg;
 }
 
 namespace {
@@ -627,8 +616,9 @@ QByteArray contents(const QString& path)
 
 TEST(Recording, QuickClicksOnATeachersRecordButtonAreTakenInOrder)
 {
-    // The first click's start waits: without an input for the recorder's
-    // start, with one for the conversion of the recording before it.
+    // The click under way waits: without an input, the recorder's start;
+    // with one, the Linux stop's pause (its start, which waits for nothing,
+    // came before).
     struct Case {
         bool input;
         int clicks;
@@ -638,8 +628,8 @@ TEST(Recording, QuickClicksOnATeachersRecordButtonAreTakenInOrder)
     const Case cases[] = {
         {false, 2, {"recorderbegin", "recorderend"}, false},
         {false, 3, {"recorderbegin", "recorderend", "recorderbegin"}, true},
-        {true, 2, {"recorderbegin", "recorderend"}, false},
-        {true, 3, {"recorderbegin", "recorderend", "recorderbegin"}, true},
+        {true, 2, {"recorderend", "recorderbegin"}, true},
+        {true, 3, {"recorderend", "recorderbegin", "recorderend"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("input %1, %2 clicks").arg(c.input).arg(c.clicks).toStdString());
@@ -647,11 +637,13 @@ TEST(Recording, QuickClicksOnATeachersRecordButtonAreTakenInOrder)
         f.w.idteacher = true;
         f.w.classname = "三年二班";
         give_microphone(f.w, c.input);
-        if (c.input)
-            f.processes->conversions_left = 20;
+        if (c.input) {
+            f.w.cmdrecord->click();
+            ASSERT_TRUE(f.w.isRecording);
+        }
         f.sent().clear();
 
-        // The later clicks come in one by one while the first click's start
+        // The later clicks come in one by one while the click under way
         // still waits (it has sent nothing yet).
         int clicked = 1;
         bool all_inside_the_first = true;
@@ -671,6 +663,8 @@ TEST(Recording, QuickClicksOnATeachersRecordButtonAreTakenInOrder)
         EXPECT_EQ(f.w.isRecording, c.recording_at_the_end);
         EXPECT_EQ(f.w.cmdrecord->text(), c.recording_at_the_end ? f.w.recording : f.w.recordstr);
         EXPECT_FALSE(f.w.record_click_running);
+        if (f.w.isRecording)
+            record_end_now(f.w, Build::Linux);
     }
 }
 
@@ -710,7 +704,9 @@ TEST(Recording, ATeachersNextClickEndsTheClassRecordingWhetherOrNotItsOwnStarted
         }
         EXPECT_EQ(sent_commands(f.sent()),
                   QStringList({"recorderbegin", "recorderend", "recorderbegin", "recorderend"}));
-        EXPECT_EQ(boxes.texts().size(), c.records ? 0 : 2);
+        // Said once: nobody answered the first box, and the second start's
+        // refusal brings that one forward.
+        EXPECT_EQ(boxes.texts().size(), c.records ? 0 : 1);
     }
 }
 
@@ -959,8 +955,9 @@ TEST(Recording, TheConversionReadsTheKeptCaptureAndTheNextRecordingWritesTheCapt
                                  ? QString::fromStdString(mp3_conversion_command_line(kept.toStdString(), mp3.toStdString()))
                                  : "ffmpeg -i " + kept + " -codec:a libmp3lame -qscale:a 3 -f mp3 \"" + mp3 + "\"";
         EXPECT_EQ(conversions(f.calls()), std::vector<ProcessCall>({run(line.toStdString(), ProgRole::Converter)}));
-        // The capture keeps its name beside the copy.
-        EXPECT_EQ(contents("recordfile.wav"), lesson);
+        // Linux: the capture keeps its name beside the copy; Windows: it
+        // is renamed (a second name would keep the next start from deleting it).
+        EXPECT_EQ(QFileInfo::exists("recordfile.wav"), build == Build::Linux);
         EXPECT_EQ(contents(kept), lesson);
 
         *f.clock = QDateTime(QDate(2024, 6, 30), QTime(15, 0, 0));

@@ -418,9 +418,9 @@ TEST(Shutdown, AStartThatWaitsWhenTheShutdownArrivesStartsNothing)
         std::function<void(Tfrmmain&, ConvertingProcesses&)> prepare;
         QToolButton* Tfrmmain::*button;
     };
+    // (A recording's start waits for nothing: not even a conversion of the
+    // recording before, which reads its own kept copy.)
     const Case cases[] = {
-        // The start waits for the last recording's conversion to free the capture file.
-        {"a recording", [](Tfrmmain&, ConvertingProcesses& p) { p.conversions_left = 20; }, &Tfrmmain::cmdrecord},
         // Watching waits a moment before the player starts.
         {"watching", [](Tfrmmain&, ConvertingProcesses&) {}, &Tfrmmain::cmdplay},
     };
@@ -456,7 +456,7 @@ TEST(Shutdown, AStartThatWaitsWhenTheShutdownArrivesStartsNothing)
     }
 }
 
-TEST(Shutdown, ASecondShutdownIsIgnoredOnlyWhileTheFirstWaits)
+TEST(Shutdown, ASecondShutdownRunsNoSecondLine)
 {
     WindowsFixture f;
     auto processes = std::make_shared<ConvertingProcesses>();
@@ -478,10 +478,11 @@ TEST(Shutdown, ASecondShutdownIsIgnoredOnlyWhileTheFirstWaits)
     EXPECT_TRUE(runs_when_the_second_came.empty());
     EXPECT_EQ(shutdown_runs(*processes).size(), 1u);
 
-    // One that comes after the line has run (the machine is still on) runs it again.
+    // Nor one that comes after the line has run: the machine is powering off.
     w.IdUDPServer1UDPRead(teacher_says(MessageKind::Shutdown, "{00000000-0000-0000-0000-0000000000EF}"),
                           QStringLiteral("10.0.0.3"));
-    EXPECT_EQ(shutdown_runs(*processes).size(), 2u);
+    EXPECT_EQ(shutdown_runs(*processes).size(), 1u);
+    EXPECT_TRUE(logged(w, "shutdown under way: the shut-down line has run already"));
 }
 
 namespace {
@@ -515,6 +516,10 @@ TEST(Shutdown, AMachineWhoseShutdownLineFailedStaysUsableOneThatRanItStartsNothi
         processes->calls.clear();
         w.IdUDPServer1UDPRead(teacher_says(MessageKind::On), QStringLiteral("10.0.0.1"));
         EXPECT_EQ(started_something(*processes), c.player_starts);
+        // The teacher's next "shutdown" tries again only where the line failed.
+        processes->calls.clear();
+        w.IdUDPServer1UDPRead(teacher_says(MessageKind::Shutdown), QStringLiteral("10.0.0.1"));
+        EXPECT_EQ(shutdown_runs(*processes).size(), c.refused ? 1u : 0u);
     }
 }
 

@@ -52,17 +52,6 @@ public:
     void kill(const std::string& name, ProgRole role) override { calls.push_back({"kill", name, role}); }
     void open_document(const std::string& path) override { calls.push_back({"open_document", path, ProgRole::Any}); }
     void open_folder(const std::string& path) override { calls.push_back({"open_folder", path, ProgRole::Any}); }
-    // How many more times converting() answers that a conversion still needs its file.
-    int conversions_left = 0;
-    std::vector<std::string> converting_asked;   // the files asked about
-    bool converting(const std::string& file) override
-    {
-        converting_asked.push_back(file);
-        if (conversions_left <= 0)
-            return false;
-        --conversions_left;
-        return true;
-    }
     // How many more times conversions_running() answers that one still runs.
     int conversions_running_left = 0;
     bool conversions_running() override

@@ -723,3 +723,122 @@ TEST_F(LessonEnd, ACopyOfTheCaptureStaysOnlyWhileItsMp3IsNotWholeHoweverTheProgr
         EXPECT_TRUE(next.finished(10000));
     }
 }
+
+// On an old classroom PC a conversion takes minutes. The teacher's next
+// recording and demonstration do not wait for it: the student records and
+// watches at once while the last recording's conversion still runs, and
+// both recordings' mp3 files come out whole.
+TEST_F(LessonEnd, ANewRecordingAndAPlayerStartWhileTheLastRecordingsConversionRuns)
+{
+    const QString folder = dir.filePath("student");
+    ProgramRun run(folder);
+    ASSERT_TRUE(start_recording_machine(run, folder, folder + "/shutdown.log"));
+    ASSERT_TRUE(pump_until([&] { return wav_seconds_so_far(folder + "/recordfile.wav") >= 1.5; }, 60000));
+    send_raw(teacher_says(MessageKind::RecorderEnd), 9022);
+    ASSERT_TRUE(conversion_waits(folder));
+    QStringList kept;
+    ASSERT_TRUE(pump_until([&] { return (kept = copies_of_the_capture(folder)).size() == 1; }, 60000));
+    const double first = wav_seconds(folder + "/" + kept.front());
+
+    send_raw(teacher_says(MessageKind::RecorderBegin), 9022);
+    send_raw(teacher_says(MessageKind::On), 9022);
+
+    // Both while the conversion is still held at its gate.
+    ASSERT_TRUE(pump_until([] { return !sandbox_processes("ffplay").isEmpty(); }, 60000)) << "no player started";
+    ASSERT_TRUE(pump_until([&] { return wav_seconds_so_far(folder + "/recordfile.wav") >= 1.5; }, 60000))
+        << "the new recording did not start";
+    EXPECT_FALSE(QFileInfo::exists(folder + "/gate"));
+    EXPECT_EQ(mp3s().size(), 0);
+    send_raw(teacher_says(MessageKind::RecorderEnd), 9022);
+    send_raw(teacher_says(MessageKind::Off), 9022);
+    // The second conversion, too, reads a kept copy of its own.
+    ASSERT_TRUE(pump_until([&] { return copies_of_the_capture(folder).size() == 2; }, 60000));
+    open_gate(folder);
+
+    ASSERT_TRUE(pump_until([&] { return mp3s().size() == 2 && sandbox_processes("ffmpeg").isEmpty(); }, 60000));
+    const double second = wav_seconds(folder + "/recordfile.wav");
+    EXPECT_GT(second, 1.5);
+    const QStringList made = mp3s();
+    EXPECT_NEAR(probe(recordings + made[0]).seconds, first, 0.1) << made[0].toStdString();
+    EXPECT_NEAR(probe(recordings + made[1]).seconds, second, 0.1) << made[1].toStdString();
+    run.control("click cmdexit");
+    EXPECT_TRUE(run.finished(60000));
+}
+
+// A run that has lost its display (a logout takes the X server down first)
+// lets go of the class's port before it follows its recording's conversion:
+// the same user's next run, started at once, hears its class while the old
+// conversion still runs, and the old recording's mp3 is whole.
+TEST_F(LessonEnd, ARunThatLostItsDisplayLetsTheNextRunHearTheClassWhileItsConversionRuns)
+{
+    OwnDisplay xserver;
+    const QString display = xserver.start();
+    ASSERT_FALSE(display.isEmpty()) << "Xvfb gave no display";
+    const QString folder = dir.filePath("student");
+    install(folder);
+    ProgramRun lost(folder);
+    lost.launch({{"DISPLAY", display}, {"PATH", gated_conversions_path(folder)}});
+    ASSERT_TRUE(lost.answers());
+    send_raw(teacher_says(MessageKind::RecorderBegin), 9022);
+    ASSERT_TRUE(pump_until([&] { return wav_seconds_so_far(folder + "/recordfile.wav") >= 1.5; }, 60000));
+
+    ASSERT_TRUE(xserver.lose());
+    ASSERT_TRUE(conversion_waits(folder));
+    QStringList kept;
+    ASSERT_TRUE(pump_until([&] { return (kept = copies_of_the_capture(folder)).size() == 1; }, 60000));
+    const double captured = wav_seconds(folder + "/" + kept.front());
+
+    ProgramRun next(folder, "control2");
+    ASSERT_TRUE(next.start()) << "the next run did not come up";
+    send_raw(teacher_says(MessageKind::On), 9022);
+    EXPECT_TRUE(pump_until([] { return !sandbox_processes("ffplay").isEmpty(); }, 60000))
+        << "the next run did not hear the class: " << next.control("log").toStdString();
+    // All of it while the old run still follows its conversion.
+    EXPECT_EQ(lost.program.state(), QProcess::Running);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/gate"));
+
+    open_gate(folder);
+    ASSERT_TRUE(lost.finished(60000)) << "the old run did not end after its conversion";
+    ASSERT_TRUE(pump_until([&] { return mp3s().size() == 1 && sandbox_processes("ffmpeg").isEmpty(); }, 60000));
+    const Probe p = probe(recordings + mp3s().front());
+    EXPECT_EQ(p.format, "mp3");
+    EXPECT_NEAR(p.seconds, captured, 0.1);
+    EXPECT_EQ(copies_of_the_capture(folder), QStringList()) << "a copy of the capture was left";
+    send_raw(teacher_says(MessageKind::Off), 9022);
+    next.control("click cmdexit");
+    EXPECT_TRUE(next.finished(60000));
+}
+
+// Once its window has gone, a program that follows a recording's conversion
+// still ends on a signal, without waiting for the conversion; the
+// conversion goes on by itself and makes the mp3 whole, and the capture's
+// copy stays for the next run (it cannot know the mp3 whole).
+TEST_F(LessonEnd, ASignalEndsAProgramThatFollowsItsConversionWithoutItsWindow)
+{
+    const int requests[] = {SIGTERM, SIGHUP, SIGINT};
+    for (const int sig : requests) {
+        SCOPED_TRACE(strsignal(sig));
+        const QString folder = dir.filePath(QString("machine%1").arg(sig));
+        ProgramRun run(folder);
+        ASSERT_TRUE(start_recording_machine(run, folder, folder + "/shutdown.log"));
+        ASSERT_TRUE(pump_until([&] { return wav_seconds_so_far(folder + "/recordfile.wav") >= 1.5; }, 60000));
+        run.control("click cmdexit");
+        ASSERT_TRUE(conversion_waits(folder));
+        ASSERT_TRUE(window_gone(run)) << "the window did not go";
+        QStringList kept;
+        ASSERT_TRUE(pump_until([&] { return (kept = copies_of_the_capture(folder)).size() == 1; }, 60000));
+        const double captured = wav_seconds(folder + "/" + kept.front());
+
+        run.signal(sig);
+
+        ASSERT_TRUE(run.finished(60000)) << "the program did not end on its signal";
+        EXPECT_EQ(run.program.exitStatus(), QProcess::NormalExit);
+        EXPECT_FALSE(QFileInfo::exists(folder + "/gate"));   // the conversion was still held
+        open_gate(folder);
+        ASSERT_TRUE(pump_until([&] { return mp3s().size() == 1 && sandbox_processes("ffmpeg").isEmpty(); }, 60000));
+        const Probe p = probe(recordings + mp3s().front());
+        EXPECT_EQ(p.format, "mp3");
+        EXPECT_NEAR(p.seconds, captured, 0.1);
+        EXPECT_EQ(copies_of_the_capture(folder), kept);
+    }
+}

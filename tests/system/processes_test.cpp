@@ -315,18 +315,14 @@ TEST_F(LinuxProcesses, AStopOnlyWatchesWhatRanWhenItWasAsked)
     EXPECT_TRUE(alive(second));
 }
 
-TEST_F(LinuxProcesses, AConversionIsNeverStoppedAndCountsUntilItHoldsItsFile)
+TEST_F(LinuxProcesses, AConversionIsNeverStoppedAndCountsUntilItEnds)
 {
-    const fs::path wav = dir / "recordfile.wav";
-    std::ofstream(wav) << "RIFF";
-    EXPECT_FALSE(control->converting(wav.string()));
-
-    // A conversion that has not opened the capture file yet needs it.
+    EXPECT_FALSE(control->conversions_running());
     const std::string ffmpeg = named_sleeper("ffmpeg");
     control->run(ffmpeg + " infinity 120.7 &:", ProgRole::Converter);
     const pid_t waiting = track(wait_for_marker("120.7"));
     ASSERT_GT(waiting, 0);
-    EXPECT_TRUE(control->converting(wav.string()));
+    EXPECT_TRUE(control->conversions_running());
 
     // Stops and kills for any role pass conversions by.
     control->stop("ffmpeg", ProgRole::Any);
@@ -335,18 +331,7 @@ TEST_F(LinuxProcesses, AConversionIsNeverStoppedAndCountsUntilItHoldsItsFile)
     EXPECT_TRUE(alive(waiting));
     ::kill(waiting, SIGKILL);
     ASSERT_TRUE(eventually([&] { return !alive(waiting); }));
-
-    // One that holds the file open reads it to its end whatever happens to the name.
-    control->run(ffmpeg + " infinity 120.8 3<" + wav.string() + " &:", ProgRole::Converter);
-    const pid_t reading = track(wait_for_marker("120.8"));
-    ASSERT_GT(reading, 0);
-    EXPECT_TRUE(eventually([&] { return !control->converting(wav.string()); }));
-    EXPECT_TRUE(alive(reading));
-    // Without the file there is nothing left to lose.
-    fs::remove(wav);
-    control->run(ffmpeg + " infinity 120.9 &:", ProgRole::Converter);
-    ASSERT_GT(track(wait_for_marker("120.9")), 0);
-    EXPECT_FALSE(control->converting(wav.string()));
+    EXPECT_TRUE(eventually([&] { return !control->conversions_running(); }));
 }
 
 TEST_F(LinuxProcesses, AFollowedConversionRunsInASessionOfItsOwnAndTellsOnceHowItEnded)

@@ -94,6 +94,10 @@ public:
             shell("umount -l '" + folder_ + "'");
     }
     bool mounted() const { return mounted_; }
+    bool remount(const QString& options) const
+    {
+        return shell("mount -o remount," + options + " '" + folder_ + "' && echo ok") == "ok";
+    }
 
 private:
     QString folder_;
@@ -113,6 +117,7 @@ public:
     }
     ~CaptureFolder() { QDir::setCurrent(home_); }
     bool mounted() const { return mount_.mounted(); }
+    bool remount(const QString& options) const { return mount_.remount(options); }
     const QString& folder() const { return folder_; }
 
 private:
@@ -347,20 +352,31 @@ TEST(RecordingSystem, ACaptureWhoseDiskRunsFullEndsTheRecordingKeepsWhatItCaptur
 TEST(RecordingSystem, ACaptureFileThatCannotBeMadeIsNotTakenForADeviceFault)
 {
     REQUIRE_SANDBOX();
-    MainWindowFixture f;
-    Tfrmmain& w = f.make([](MainContext& ctx) { ctx.processes = make_system_process_control(); });
-    w.mp4folder = f.folder() + "recordings/";
-    ASSERT_TRUE(QDir().mkpath(w.mp4folder));
-    // The folder the program runs in, where the capture file is made, is read-only.
-    const CaptureFolder capture(f.folder(), "size=64k,ro");
-    ASSERT_TRUE(capture.mounted());
-    ASSERT_TRUE(default_audio_input()) << "no audio input: run inside scripts/sandbox --sound";
-    MessageBoxCatcher boxes;
+    // Whether or not a capture of an earlier recording is left there, a
+    // folder that cannot be written is said as such (no conversion is to
+    // wait for, nor a device at fault).
+    for (const bool left_over : {false, true}) {
+        SCOPED_TRACE(left_over ? "a recordfile.wav left from before" : "no capture file there");
+        MainWindowFixture f;
+        Tfrmmain& w = f.make([](MainContext& ctx) { ctx.processes = make_system_process_control(); });
+        w.mp4folder = f.folder() + "recordings/";
+        ASSERT_TRUE(QDir().mkpath(w.mp4folder));
+        // The folder the program runs in, where the capture file is made, is read-only.
+        const CaptureFolder capture(f.folder(), left_over ? "size=64k" : "size=64k,ro");
+        ASSERT_TRUE(capture.mounted());
+        if (left_over) {
+            touch("recordfile.wav");
+            ASSERT_TRUE(capture.remount("ro"));
+        }
+        ASSERT_TRUE(default_audio_input()) << "no audio input: run inside scripts/sandbox --sound";
+        MessageBoxCatcher boxes;
 
-    w.mp3recordbegin(w.tempwavfile);
+        w.mp3recordbegin(w.tempwavfile);
 
-    EXPECT_FALSE(w.isRecording);
-    EXPECT_EQ(w.cmdrecord->text(), w.recordstr);
-    EXPECT_EQ(boxes.texts(),
-              QStringList({"录音文件不可写：" + capture.folder() + "/recordfile.wav（Read-only file system）"}));
+        EXPECT_FALSE(w.isRecording);
+        EXPECT_EQ(w.cmdrecord->text(), w.recordstr);
+        EXPECT_EQ(boxes.texts(),
+                  QStringList({"录音文件不可写：" + capture.folder() + "/recordfile.wav（Read-only file system）"}));
+        EXPECT_EQ(QFileInfo::exists("recordfile.wav"), left_over);
+    }
 }

@@ -10,6 +10,7 @@
 #include "system_support.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -107,4 +108,55 @@ TEST(UnansweredBox, ATeacherWhoseRecordingsFolderCannotBeWrittenEndsTheClassReco
     heard({});
     EXPECT_EQ(recording_messages, QStringList({"recorderbegin", "recorderbegin", "recorderbegin", "recorderend",
                                                "recorderend", "recorderend"}));
+}
+
+namespace {
+
+// The texts of the message boxes on the program's screen.
+QStringList boxes(ProgramRun& run)
+{
+    QStringList texts;
+    for (const QJsonValue& text : QJsonDocument::fromJson(run.control("boxes")).object().value("value").toArray())
+        texts << text.toString();
+    return texts;
+}
+
+}  // namespace
+
+// A lesson's recordings refused again and again at an unattended seat leave
+// one box, which says the latest; "shutdown" comes in three copies and runs
+// the machine's shut-down line once, with that box open.
+TEST(UnansweredBox, RefusedRecordingsLeaveOneBoxAndOneShutdownRunsOnce)
+{
+    REQUIRE_SANDBOX();
+    EndsLeftovers leftovers;
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("student");
+    const QString missing = dir.filePath("gone");
+    install_student(folder, missing + "/");
+    const QString shutdown_log = folder + "/shutdown.log";
+    ProgramRun run(folder);
+    ASSERT_TRUE(run.start({{"ORVANTA_SHUTDOWN_LOG", shutdown_log}}));
+
+    for (int lesson = 0; lesson < 6; ++lesson) {
+        send_raw(teacher_says(MessageKind::RecorderBegin), 9022);
+        send_raw(teacher_says(MessageKind::RecorderEnd), 9022);
+        const QByteArray ended = QString("录音停止指令...").toUtf8();
+        ASSERT_TRUE(pump_until([&] { return run.control("log").count(ended) == lesson + 1; }, 60000));
+    }
+    EXPECT_EQ(boxes(run), QStringList({"录音文件夹不可写：" + missing}));
+
+    // The copies as a busy network delivers them: the later ones after the
+    // machine's own "offline" (sent as its line runs) has come back to it.
+    send_raw(teacher_says(MessageKind::Shutdown), 9022);
+    ASSERT_TRUE(pump_until([&] { return read_file(shutdown_log).startsWith("shutdown now"); }, 60000))
+        << "\"shutdown\" was not run";
+    ASSERT_TRUE(pump_until([&] { return run.control("log").contains(QString("下线, ip:").toUtf8()); }, 60000))
+        << "the machine did not hear its own \"offline\"";
+    send_raw(teacher_says(MessageKind::Shutdown), 9022);
+    send_raw(teacher_says(MessageKind::Shutdown), 9022);
+    const QByteArray once = "shutdown under way: the shut-down line has run already";
+    pump_until([&] { return run.control("log").contains(once); }, 60000);
+    EXPECT_EQ(read_file(shutdown_log), "shutdown now\n");
+    EXPECT_EQ(boxes(run).size(), 1);
 }

@@ -1,6 +1,6 @@
 // The capture file of a recording on Windows: what the program starts while
-// it is written holds no handle of it, and a capture whose kept copy a
-// conversion still reads is neither freed nor written over.
+// it is written holds no handle of it, and a capture kept for its
+// conversion leaves the capture file free for the next recording.
 #include "core/capture_file.h"
 #include "core/wav_writer.h"
 #include "platform/windows/wide_text.h"
@@ -51,27 +51,41 @@ TEST(CaptureFile, AProgramStartedWhileTheCaptureIsWrittenHoldsNoHandleOfIt)
     WaitForSingleObject(started, 30000);
 }
 
-// A conversion reads the kept name, a second name of the capture file. As
-// long as it does, the capture file cannot be deleted, and a recording that
-// wrote it anew would write into what is being converted: it is not free.
-TEST(CaptureFile, ACaptureWhoseKeptCopyAConversionReadsIsNotFreedAndKeepsItsLesson)
+// A conversion reads the kept copy. Windows keeps it by renaming the
+// capture: a second name of a file that a program reads could not be
+// deleted, and the next recording would have to wait for the conversion.
+// So the capture file is free at once, and written anew it leaves the
+// lesson being converted whole.
+TEST(CaptureFile, ACaptureWhoseKeptCopyAConversionReadsIsFreedAtOnceAndTheLessonStaysWhole)
 {
     const std::wstring folder = scratch_folder(unique_name(L"kept"));
     const std::wstring capture = folder + L"recordfile.wav";
     const std::wstring kept = folder + L"recordfile_2026-12-12_10-00-00.wav";
     ASSERT_TRUE(write_file(capture, "the first lesson"));
-    ASSERT_TRUE(keep_capture(capture, kept));
+    ASSERT_TRUE(keep_capture(Build::Windows, capture, kept));
     EXPECT_EQ(read_file(kept), "the first lesson");
 
     // As ffmpeg opens its input: read-only, others may read and write.
     const int conversion = _wopen(kept.c_str(), _O_RDONLY | _O_BINARY);
     ASSERT_GE(conversion, 0);
-    EXPECT_FALSE(free_capture_file(capture));
+    EXPECT_EQ(free_capture_file(capture).outcome, FreedCapture::Outcome::Free);
+    ASSERT_TRUE(write_file(capture, "the next lesson"));
     EXPECT_EQ(read_file(kept), "the first lesson");
     _close(conversion);
+}
 
-    // Once the conversion has ended, the capture file is free; the kept copy stays.
-    EXPECT_TRUE(free_capture_file(capture));
-    EXPECT_FALSE(file_exists(capture));
-    EXPECT_EQ(read_file(kept), "the first lesson");
+// A capture file that a program still reads under its own name (a
+// conversion of an older run) is held, not taken for a folder that cannot
+// be written.
+TEST(CaptureFile, ACaptureFileAProgramStillReadsIsHeld)
+{
+    const std::wstring folder = scratch_folder(unique_name(L"held"));
+    const std::wstring capture = folder + L"recordfile.wav";
+    ASSERT_TRUE(write_file(capture, "the first lesson"));
+    const int conversion = _wopen(capture.c_str(), _O_RDONLY | _O_BINARY);
+    ASSERT_GE(conversion, 0);
+    EXPECT_EQ(free_capture_file(capture).outcome, FreedCapture::Outcome::Held);
+    EXPECT_EQ(read_file(capture), "the first lesson");
+    _close(conversion);
+    EXPECT_EQ(free_capture_file(capture).outcome, FreedCapture::Outcome::Free);
 }

@@ -5,6 +5,8 @@
 #include "platform/windows/wide_text.h"
 #include "wtest_support.h"
 
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace {
@@ -112,30 +114,22 @@ TEST_F(ShellStart, RunProgStartsInTheCurrentFolder)
 
 TEST_F(ShellStart, AConversionCountsUntilItsProgramHasEnded)
 {
-    const std::wstring capture_path = remove_at_exit(folder + L"recordfile.wav");
-    const std::string capture = utf8_from_wide(capture_path);
-    HANDLE made = CreateFileW(capture_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    ASSERT_NE(made, INVALID_HANDLE_VALUE);
-    CloseHandle(made);
-    EXPECT_FALSE(control->converting(capture));
+    EXPECT_FALSE(control->conversions_running());
     const std::wstring done = folder + L"done.txt";
     control->run(utf8_from_wide(exe) + " " + utf8_from_wide(done) + " exit", ProgRole::Converter);
     ASSERT_TRUE(wait_until([&] { return file_exists(done); })) << "the program did not start";
-    EXPECT_TRUE(wait_until([&] { return !control->converting(capture); }));
+    EXPECT_TRUE(wait_until([&] { return !control->conversions_running(); }));
 
     // One that keeps running is still converting; other roles never count.
     control->run(utf8_from_wide(exe) + " " + utf8_from_wide(report), ProgRole::Converter);
     wait_for_report();
     const std::wstring player = remove_at_exit(folder + L"player.txt");
     control->run(utf8_from_wide(exe) + " " + utf8_from_wide(player), ProgRole::Player);
-    EXPECT_TRUE(control->converting(capture));
-    // A file that is not there is needed by no conversion.
-    EXPECT_FALSE(control->converting(utf8_from_wide(folder + L"no such capture.wav")));
+    EXPECT_TRUE(control->conversions_running());
     // Ended only once it runs (see end_all).
     ASSERT_TRUE(wait_until([&] { return file_exists(player); })) << "the player did not start";
     EndProcess(exe_name);
-    EXPECT_TRUE(wait_until([&] { return !control->converting(capture); }));
+    EXPECT_TRUE(wait_until([&] { return !control->conversions_running(); }));
 }
 
 // The shut-down line's way: started as RunProg starts it, with its end
@@ -174,6 +168,31 @@ TEST_F(ShellStart, ALineRunToItsEndTellsWhetherItsProgramDidItsWork)
     const std::string refused = utf8_from_wide(folder) + "no-such-program.exe /s /t 0";
     EXPECT_FALSE(control->run_to_end(refused, ProgRole::Other));
     EXPECT_EQ(log.lines, (std::vector<std::string>{utf8_from_wide(folder) + "no-such-program.exe", "/s /t 0"}));
+}
+
+// The shut-down line's way holds the window: the line starts hidden (no
+// console window over the class's screen), and one that goes on (the system
+// on its way down) is waited for only up to a bound below the five seconds
+// after which Windows takes the window for hung, then logged as under way.
+TEST_F(ShellStart, TheShutdownLinesWayStartsItHiddenAndWaitsAtMostItsBound)
+{
+    EXPECT_LT(run_to_end_wait_ms, 5000u);
+    const std::string line = utf8_from_wide(exe) + " " + utf8_from_wide(report);
+    auto done = std::async(std::launch::async, [&] { return control->run_to_end(line, ProgRole::Other); });
+    // Far beyond the bound, however busy the machine: a longer wait fails here.
+    const bool returned = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!returned)
+        EndProcess(exe_name);   // lets the wait end, so the test can fail
+    ASSERT_TRUE(returned) << "the wait outlasted its bound";
+    EXPECT_TRUE(done.get());
+    EXPECT_TRUE(CheckTask(exe_name));   // still running: taken as under way
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines.back(),
+              utf8_from_wide(exe) + " still running after " + std::to_string(run_to_end_wait_ms) +
+                  " ms: taken as under way");
+    auto started = wait_for_report();
+    EXPECT_EQ(started["show"], std::vector<std::string>{std::to_string(SW_HIDE)});
+    EXPECT_TRUE(std::stoul(started["flags"].at(0)) & STARTF_USESHOWWINDOW);
 }
 
 // A document or folder the shell opens is an executable here: it reports

@@ -1,9 +1,12 @@
 #include "platform/close_requests.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <initializer_list>
+#include <poll.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -42,4 +45,18 @@ void take_close_request()
     char bytes[64];
     while (::read(request_pipe[0], bytes, sizeof bytes) > 0) {
     }
+}
+
+bool close_requested_within(int ms)
+{
+    if (request_pipe[0] < 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return false;
+    }
+    pollfd request{request_pipe[0], POLLIN, 0};
+    int ready;
+    do
+        ready = ::poll(&request, 1, ms);
+    while (ready < 0 && errno == EINTR);   // the request itself interrupts the wait
+    return ready > 0;
 }

@@ -696,21 +696,6 @@ bool conversions_running()
     return false;
 }
 
-bool conversion_needs(const std::string& file)
-{
-    // A conversion that has the file open reads it to its end, even once the
-    // name is deleted and a new file takes it; one still starting has not
-    // opened it yet. Any run's conversion counts.
-    const FileIdentity identity = identity_of(file);
-    for (const OwnProcess& p : scan(ProgRole::Converter, Runs::All, "ffmpeg")) {
-        if (is_launcher(p.comm))
-            return true;
-        if (p.comm == "ffmpeg" && open_flags_on(p.pid, identity, false) == -1)
-            return true;
-    }
-    return false;
-}
-
 pid_t writer_of(const std::string& file)
 {
     const FileIdentity identity = identity_of(file);
@@ -847,12 +832,6 @@ public:
         return stops_.settle([this](const std::string& line) { log(line); });
     }
     bool stops_only_finish_files() override { return stops_.only_finishing_files(); }
-    bool converting(const std::string& file) override
-    {
-        if (::access(file.c_str(), F_OK) != 0)
-            return false;   // nothing left to lose
-        return linux_processes::conversion_needs(file);
-    }
     bool conversions_running() override
     {
         // A conversion this run started is its child: asked directly, it can

@@ -97,10 +97,6 @@ bool holds_open(pid_t pid, const std::string& file, bool for_writing = false);
 // True while a conversion of any run of this user runs or is starting.
 bool conversions_running();
 
-// True while a conversion of any run of this user may still need `file`:
-// it is starting, or runs without having the file open.
-bool conversion_needs(const std::string& file);
-
 // Another process of this user (not this one) that records into `file`:
 // has it open for writing, and is not a program that a run of this program
 // started for anything but recording and that holds the file only through a

@@ -259,6 +259,8 @@ bool run_line_to_end(const std::string& prog, unsigned long wait_ms,
     DWORD code = 1;
     const bool ended = waited == WAIT_OBJECT_0 && GetExitCodeProcess(info.hProcess, &code);
     CloseHandle(info.hProcess);
+    if (!ended)
+        log(line.program + " still running after " + std::to_string(wait_ms) + " ms: taken as under way");
     return !ended || code == 0;
 }
 
@@ -415,18 +417,6 @@ private:
 
 public:
 
-    // Windows keeps a file that a program reads (under any of its names)
-    // from being deleted: a conversion may need the file until it ends.
-    // A file that is not there is needed by none.
-    bool converting(const std::string& file) override
-    {
-        std::error_code unknown;
-        if (std::filesystem::symlink_status(std::filesystem::path(wide_from_utf8(file)), unknown).type() ==
-            std::filesystem::file_type::not_found)
-            return false;
-        return conversions_running();
-    }
-
     bool conversions_running() override
     {
         forget_ended();
@@ -530,9 +520,6 @@ private:
     // How long a stopped program has to end before it is ended; one that
     // writes an mp4 file has finish_file_grace_ms.
     static constexpr ULONGLONG stop_grace_ms = 2000;
-    // How long run_to_end holds the window at most: less than the time
-    // after which Windows takes a window that handles nothing for hung.
-    static constexpr DWORD run_to_end_wait_ms = 4000;
 
     struct Stop {
         std::shared_ptr<Child> child;

@@ -61,11 +61,16 @@ unsigned long long process_start_time(void* process);
 
 // Starts a command line as RunProg does (logging its two parts, hidden) and
 // waits for its program to end, for at most `wait_ms`: true when it ended
-// with exit code 0, or still runs when the wait is over; false when it could
-// not be started (the shell shows no box of its own then) or ended with
-// another exit code.
+// with exit code 0, or still runs when the wait is over (logged as such:
+// the line is taken as under way); false when it could not be started (the
+// shell shows no box of its own then) or ended with another exit code.
 bool run_line_to_end(const std::string& prog, unsigned long wait_ms,
                      const std::function<void(const std::string&)>& log);
+
+// How long the Windows build's run_to_end (the shut-down line's way) holds
+// the window at most: less than the five seconds after which Windows takes
+// a window that handles nothing for hung.
+constexpr unsigned long run_to_end_wait_ms = 4000;
 
 // Asks process `pid` to quit with "q", as a user typing it would: into its
 // console when it has one (this program has none of its own and joins that
