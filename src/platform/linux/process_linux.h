@@ -28,6 +28,13 @@
 // interrupt sent too early is lost. A stop therefore keeps watching what it
 // asked to quit: the interrupt goes to each program once it can be received,
 // and one that has not ended within the grace is killed.
+//
+// This file holds the stops and the ProcessControl built on them; reading the
+// process list is in proc_reading.h, which process holds a file open in
+// open_files.h, and how a line starts and is marked in line_start.h.
+#include "platform/linux/line_start.h"
+#include "platform/linux/open_files.h"
+#include "platform/linux/proc_reading.h"
 #include "platform/process.h"
 
 #include <chrono>
@@ -35,12 +42,9 @@
 #include <map>
 #include <string>
 #include <sys/types.h>
-#include <vector>
+#include <utility>
 
 namespace linux_processes {
-
-inline constexpr const char* owner_variable = "ORVANTA_OWNER";
-inline constexpr const char* role_variable = "ORVANTA_ROLE";
 
 // How long a stopped program has to end after its interrupt, and how long
 // one that still ignores interrupts is waited for, before it is killed. A
@@ -48,60 +52,10 @@ inline constexpr const char* role_variable = "ORVANTA_ROLE";
 inline constexpr std::chrono::milliseconds stop_grace{2000};
 inline constexpr std::chrono::milliseconds finish_file_grace{finish_file_grace_ms};
 
-// The owner mark's value for this run: "<process id>.<start time>".
-std::string owner_mark();
-// The mark a run in process `pid` gives what it starts; empty when there is
-// no such process.
-std::string run_mark_of(pid_t pid);
-// True while the run that a mark names is still alive.
-bool run_alive(const std::string& mark);
-
-// Whose processes a look at the process list takes: only this run's, this
-// run's and those that ended runs left behind (what stops and kills may
-// reach), only those that ended runs left behind, or those of every run of
-// this user.
-enum class Runs { Ours, OursAndEnded, Ended, All };
-
-// Runs `line` with "/bin/sh -c", marked as ours with `role`, with sbin folders
-// at the end of the search path, and waits for the shell. Returns the shell's
-// wait status, or -1 when it could not be started.
-int run_shell(const std::string& line, ProgRole role);
-// The same shell, started without waiting for it: its process id (the
-// caller reaps it), or -1 when it could not be started.
-pid_t start_shell(const std::string& line, ProgRole role);
-
-// Processes of the current user named exactly `name` (as the kernel keeps the
-// name: at most 15 bytes) that this program started with `role` (for
-// ProgRole::Any every role but a conversion). Ended processes still waiting
-// to be reaped are left out.
-std::vector<pid_t> own_processes(const std::string& name, ProgRole role, Runs runs = Runs::OursAndEnded);
-
-// Our processes of `role` that are still the shell (or nohup) that is about to
-// become the program a line started in the background.
-std::vector<pid_t> starting_processes(ProgRole role, Runs runs = Runs::OursAndEnded);
-
-// Every live process this run started, whatever its name and role.
-std::vector<pid_t> run_processes();
-
 // Sends `sig` to own_processes(name, role), and `with_starting` also to the
 // shells of that role (not Any) still about to become their program;
 // returns how many were signalled.
 int signal_own_processes(const std::string& name, ProgRole role, int sig, bool with_starting = false);
-
-// True when `pid` has `file` open (the same file, whatever name it was opened
-// by); with `for_writing`, only when it may write to it. Reads only what the
-// kernel keeps for the descriptors, never asking the open files' file
-// systems, so a hung mount does not block it.
-bool holds_open(pid_t pid, const std::string& file, bool for_writing = false);
-
-// True while a conversion of any run of this user runs or is starting.
-bool conversions_running();
-
-// Another process of this user (not this one) that records into `file`:
-// has it open for writing, and is not a program that a run of this program
-// started for anything but recording and that holds the file only through a
-// descriptor it inherited. 0 when there is none.
-pid_t writer_of(const std::string& file);
 
 // The stops under way: each process a stop was meant for, until it has ended.
 class StopWatch {
