@@ -11,6 +11,7 @@
 #include "ui/tfrmconfirm.h"
 
 #include <QSocketNotifier>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -49,5 +50,12 @@ int main(int argc, char** argv)
     frmmain->show();
     const int rc = app.exec();
     end_program(false);
-    return rc;
+    // The sound system's own teardown at exit can abort the program when a
+    // capture was closed moments before (PulseAudio's main loop finds an
+    // input event still to be dropped). Nothing is left to tidy once the
+    // program has ended: what it owns is let go of, and the process ends
+    // here without that teardown.
+    context.processes.reset();
+    std::fflush(nullptr);
+    std::_Exit(rc);
 }

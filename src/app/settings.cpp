@@ -83,7 +83,7 @@ void Tfrmmain::processcfgok(QObject* Sender)
     // Another class: what runs for the old one ends under its name, or its
     // students would wait for an "off" or "recorderend" that never reaches them.
     if (frmclass->ComboEdit1->currentText() != classname)
-        leave_class(false);
+        leave_class();
     // A teacher that becomes a student no longer has the button that ends
     // the class recording it began: it ends now, as a new class name ends it.
     else if (idteacher && !frmclass->cbteacher->isChecked())

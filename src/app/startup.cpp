@@ -71,7 +71,7 @@ void Tfrmmain::FormCreate(QObject* Sender)
     Line1->setStyleSheet("background: #FFFFFFFF;");
     isplaying = false;
     IsDrag = false;
-    isRecording = false;
+    sound = SoundRecording{};   // isRecording() false
     isMp4Recording = false;
     onlinemini = 6;
     iddebug = false;
@@ -131,7 +131,7 @@ void Tfrmmain::FormShow(QObject* Sender)
 void Tfrmmain::FormClose(QObject*)
 {
     save_seat_files();
-    leave_class(true);
+    tell_class_it_ends();
     offline(this);
     // A recording still running is not lost: it ends as its stop ends it,
     // and its conversion goes on after the program has ended.
@@ -143,39 +143,44 @@ void Tfrmmain::FormClose(QObject*)
     finish_stops(closing_wait_ms);
 }
 
-void Tfrmmain::leave_class(bool closing_window)
+namespace {
+
+// A message to the class under the name it knows this machine by.
+void tell_class(Tfrmmain& w, MessageKind kind)
 {
-    // What this machine started for its class ends with it, as its own stop
-    // ends it: the students' players of its demonstration, and the class
-    // recording its teacher's click began. The class is told under the name
-    // it knows this machine by, so this runs before a new name counts.
-    const auto tell_class = [this](MessageKind kind) {
-        const Sender me{myguid.toStdString(), classname.toStdString(), myname.toStdString()};
-        sendcmdudp(QString(), QString::fromStdString(build_message(kind, me)));
-    };
+    const Sender me{w.myguid.toStdString(), w.classname.toStdString(), w.myname.toStdString()};
+    w.sendcmdudp(QString(), QString::fromStdString(build_message(kind, me)));
+}
+
+}  // namespace
+
+void Tfrmmain::tell_class_it_ends()
+{
+    // Closing stops the encoder and every recording itself: the class is
+    // only told, so its players and recordings end with this machine's.
+    if (isMp4Recording)
+        tell_class(*this, MessageKind::Off);
+    if (sound.class_records)
+        tell_class(*this, MessageKind::RecorderEnd);
+}
+
+void Tfrmmain::leave_class()
+{
     // The stops below pause, and the class's messages are handled meanwhile.
     leaving_class = true;
     struct Leaving {
         bool& flag;
         ~Leaving() { flag = false; }
     } leaving{leaving_class};
-    if (isMp4Recording) {
-        if (closing_window)
-            tell_class(MessageKind::Off);   // closing stops the encoder with the rest
-        else if (cmdencoder)
-            cmdplayClick(cmdencoder);       // its stop sends "off"
-    }
-    if (closing_window) {
-        if (class_recording)
-            tell_class(MessageKind::RecorderEnd);
-    } else {
-        end_class_recording(*this);
-    }
-    if (closing_window)
-        return;   // closing ends every recording and program itself
+    // What this machine started for its class ends as its own stop ends it:
+    // the demonstration (its stop sends "off") and the class recording its
+    // teacher's click began.
+    if (isMp4Recording && cmdencoder)
+        cmdplayClick(cmdencoder);
+    end_class_recording(*this);
     // What the class asked of this machine: its "recorderend" and "off"
     // would no longer reach it.
-    if (isRecording && recording_for_class)
+    if (isRecording() && sound.for_class)
         mp3recordend();
     if (cmdplay && (isplaying || cmdplay->text() == playing)) {
         cmdplay->setText(playing);   // the button's stop, whatever its caption says

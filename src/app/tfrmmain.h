@@ -22,6 +22,7 @@
 #include "core/json_document.h"
 #include "core/seat_table.h"
 #include "media/recording.h"
+#include "media/sound_recording.h"
 #include "platform/process.h"
 #include "ui/widgets.h"
 
@@ -132,7 +133,8 @@ public:
     int totalnumber = 0;
     int linenumber = 0;
     bool IsDrag = false;
-    bool isRecording = false;
+    // A sound recording runs on this machine (sound.stage, below).
+    bool isRecording() const { return sound.recording(); }
     bool isMp4Recording = false;
     bool isplaying = false;
     QString mp4folder;
@@ -143,15 +145,17 @@ public:
     void FormCreate(QObject* Sender);
     void FormShow(QObject* Sender);
     void FormClose(QObject* Sender);
-    // Ends, under the class name the machine has now, what it started for
-    // its class or does for it: its demonstration ("off"), the class
-    // recording its teacher's click began ("recorderend"). Closing only tells
-    // the class (it ends every program and recording itself); otherwise the
-    // demonstration, that recording and a recording begun by the class's
+    // Closing: tells the class, under the name it knows this machine by,
+    // what ends with it: its demonstration ("off") and the class recording
+    // its teacher's click began ("recorderend").
+    void tell_class_it_ends();
+    // A new class name: ends, under the old name, what the machine started
+    // for its class or does for it. The demonstration, the class recording
+    // its teacher's click began and a recording begun by the class's
     // "recorderbegin" end as their stops end them, and a player stops as its
     // button stops it: a machine that leaves its class leaves nothing of it
     // running.
-    void leave_class(bool closing_window);
+    void leave_class();
     // Set while leave_class ends what ran for the class (its stops pause
     // and handle datagrams meanwhile): what that class asks to start then is
     // not started, for nobody of it could end it once the new name counts.
@@ -248,9 +252,6 @@ public:
 
     // ---- control messages (net/messages.cpp) ---------------------------------
     void sendcmdudp(const QString& ip, const QString& str);
-    // True while the class records because this machine told it to: the last
-    // recording message it broadcast was "recorderbegin" (closing ends it).
-    bool class_recording = false;
     void offline(QObject* Sender);
     void sendbroading();
     void Timer1Timer(QObject* Sender);
@@ -284,19 +285,8 @@ public:
     // Where a recording takes its audio input from; empty: the platform's
     // default input (default_audio_input in media/recording.h).
     std::function<std::unique_ptr<RecordingState>()> audio_input;
-    // Set while a Linux stop waits before finishing: ticks and starts that
-    // come in meanwhile must not act on the half-finished stop.
-    bool recording_stop_running = false;
-    // A start asked for during that wait; it runs once the stop has finished.
-    std::optional<QString> deferred_recordbegin;
-    // Set while the running recording is one the class asked for (its
-    // "recorderbegin" found or started it): leaving the class ends it.
-    bool recording_for_class = false;
-    // Set while a click on the record button is being handled (its start or
-    // stop may wait); clicks that come in meanwhile are counted and taken
-    // after it, one by one.
-    bool record_click_running = false;
-    int record_clicks_waiting = 0;
+    // Where the sound recording stands, and what the class asked of it.
+    SoundRecording sound;
     // The mp3 names this run has handed out: a conversion that has not yet
     // created its file still owns its name.
     std::set<QString> recording_names;

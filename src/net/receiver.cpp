@@ -122,8 +122,8 @@ void Tfrmmain::IdUDPServer1UDPRead(const QByteArray& AData, const QString& peer)
         mp3recordbegin(tempwavfile);
         // Also one that runs already, or waits for a stop to finish: the
         // class's "recorderend" ends it either way.
-        if (isRecording || deferred_recordbegin)
-            recording_for_class = true;
+        if (isRecording() || sound.start_after_stop)
+            sound.for_class = true;
     } else if (cmd == "recorderend") {
         log_stamped("录音停止指令...");
         mp3recordend();

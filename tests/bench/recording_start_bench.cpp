@@ -57,10 +57,10 @@ void BM_RecordingStartBesideKeptCaptures(benchmark::State& state)
     for (auto _ : state) {
         record_begin(w, this_build, w.tempwavfile);
         state.PauseTiming();
-        if (!w.isRecording)
+        if (!w.isRecording())
             state.SkipWithError("no recording started");
         w.FMicrophone.reset();
-        w.isRecording = false;
+        w.sound = SoundRecording{};
         w.Timermp3->stop();
         w.cmdrecord->setText(w.recordstr);
         state.ResumeTiming();

@@ -108,8 +108,8 @@ TEST(ClassRename, EndsUnderTheOldNameWhatRanForTheOldClass)
         EXPECT_EQ(w.classname, "c2");
         EXPECT_EQ(w.isMp4Recording, c.demonstrating_after);
         EXPECT_EQ(w.isplaying, c.watching_after);
-        EXPECT_EQ(w.isRecording, c.recording_after);
-        EXPECT_FALSE(w.class_recording);
+        EXPECT_EQ(w.isRecording(), c.recording_after);
+        EXPECT_FALSE(w.sound.class_records);
         for (const auto& [op, role] : c.programs)
             EXPECT_TRUE(ran(f.processes->calls, op, role)) << op << " " << prog_role_name(role);
         if (c.programs.empty())
@@ -140,8 +140,8 @@ TEST(ClassRename, TheSameNameEndsNothing)
     EXPECT_EQ(sent_with_cmd(f.sent(), "off"), 0);
     EXPECT_EQ(sent_with_cmd(f.sent(), "recorderend"), 0);
     EXPECT_TRUE(w.isMp4Recording);
-    EXPECT_TRUE(w.isRecording);
-    EXPECT_TRUE(w.class_recording);
+    EXPECT_TRUE(w.isRecording());
+    EXPECT_TRUE(w.sound.class_records);
     EXPECT_TRUE(f.processes->calls.empty());
 }
 
@@ -160,7 +160,7 @@ TEST(ClassRename, ATeacherThatBecomesAStudentEndsTheClassRecordingItBegan)
         if (!own_recording_started)
             w.mp4folder = f.folder() + "gone/";   // the box says so; nobody answers it
         w.cmdrecord->click();
-        ASSERT_TRUE(w.class_recording);
+        ASSERT_TRUE(w.sound.class_records);
         w.cmdencoder->click();
         f.sent().clear();
         f.processes->calls.clear();
@@ -172,8 +172,8 @@ TEST(ClassRename, ATeacherThatBecomesAStudentEndsTheClassRecordingItBegan)
             expected.emplace_back("online", "c1");
         EXPECT_EQ(said(f.sent()), expected);
         EXPECT_FALSE(w.idteacher);
-        EXPECT_FALSE(w.class_recording);
-        EXPECT_FALSE(w.isRecording);
+        EXPECT_FALSE(w.sound.class_records);
+        EXPECT_FALSE(w.isRecording());
         EXPECT_EQ(ran(f.processes->calls, "run", ProgRole::Converter), own_recording_started);
         EXPECT_TRUE(w.isMp4Recording);
         EXPECT_EQ(w.cmdrecord->text(), w.recordstr);
@@ -206,7 +206,7 @@ TEST(ClassRename, WhatTheOldClassAsksToStartWhileTheMachineLeavesItStartsNothing
         Tfrmmain& w = f.make_all();
         auto mic = give_microphone(w);
         w.IdUDPServer1UDPRead(ReceiverWindow::message(c.running, other_guid_a, "c1"), "10.213.7.42");
-        ASSERT_TRUE(w.isplaying || w.isRecording);
+        ASSERT_TRUE(w.isplaying || w.isRecording());
         bool asked = false;
         QObject::connect(w.Memodebug, &QPlainTextEdit::textChanged, &w, [&w, &asked, &c] {
             if (asked || !w.Memodebug->toPlainText().contains(c.stop_line))
@@ -223,8 +223,8 @@ TEST(ClassRename, WhatTheOldClassAsksToStartWhileTheMachineLeavesItStartsNothing
         ASSERT_TRUE(logged(w, c.handled, true) || logged(w, c.handled)) << "the old class's message was not handled";
         EXPECT_EQ(w.classname, "c2");
         EXPECT_FALSE(w.isplaying);
-        EXPECT_FALSE(w.isRecording);
-        EXPECT_FALSE(w.deferred_recordbegin);
+        EXPECT_FALSE(w.isRecording());
+        EXPECT_FALSE(w.sound.start_after_stop);
         EXPECT_EQ(w.cmdplay->text(), w.playstr);
         EXPECT_EQ(w.cmdrecord->text(), w.recordstr);
     }

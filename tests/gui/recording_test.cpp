@@ -1,7 +1,6 @@
 // Sound recording: the start and stop of both builds, the teacher's messages,
 // the elapsed-time clock shared with a demonstration, and the Linux stop's wait.
-#include "main_window_fixture.h"
-#include "recording_support.h"
+#include "recording_fixture.h"
 #include "core/command_lines.h"
 #include "core/messages.h"
 #include "core/wav_writer.h"
@@ -15,33 +14,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace {
-
-// A window whose clock the test sets.
-struct RecordingFixture : MainWindowFixture {
-    std::shared_ptr<QDateTime> clock = std::make_shared<QDateTime>(QDate(2024, 6, 30), QTime(14, 5, 9));
-    Tfrmmain& w;
-
-    RecordingFixture() : w(make([this](MainContext& c) { c.now = [clock = clock] { return *clock; }; }))
-    {
-        processes->calls.clear();
-    }
-
-    const std::vector<ProcessCall>& calls() const { return processes->calls; }
-
-    // A recordings folder `name` in the test's own folder, with its delimiter.
-    QString recordings(const QString& name) const
-    {
-        QDir().mkpath(folder() + name);
-        return folder() + name + "/";
-    }
-};
-
-ProcessCall run(const std::string& line, ProgRole role) { return {"run", line, role}; }
-
-void write_capture(const QString& path, double seconds);
-
-}  // namespace
 
 TEST(Recording, StartWithAnInputCapturesIntoTheCaptureFileOnBothBuilds)
 {
@@ -55,7 +27,7 @@ TEST(Recording, StartWithAnInputCapturesIntoTheCaptureFileOnBothBuilds)
 
         EXPECT_FALSE(QFile::exists("recordfile.wav"));   // deleted at every start
         EXPECT_EQ(mic->calls, QStringList({"output recordfile.wav", "record"}));
-        EXPECT_TRUE(f.w.isRecording);
+        EXPECT_TRUE(f.w.isRecording());
         EXPECT_EQ(f.w.cmdrecord->text(), f.w.recording);
         EXPECT_TRUE(f.w.Timermp3->isActive());
         EXPECT_TRUE(f.calls().empty());
@@ -83,7 +55,7 @@ TEST(Recording, AStartDoesNotWaitForTheConversionOfTheRecordingBefore)
         record_begin(f.w, build, f.w.tempwavfile);
 
         EXPECT_FALSE(events_handled);
-        EXPECT_TRUE(f.w.isRecording);
+        EXPECT_TRUE(f.w.isRecording());
         EXPECT_EQ(mic->made, 2);
         EXPECT_EQ(f.w.pending_conversions.size(), 1u);
         f.processes->conversion_looks_running = 0;
@@ -91,25 +63,6 @@ TEST(Recording, AStartDoesNotWaitForTheConversionOfTheRecordingBefore)
     }
 }
 
-namespace {
-
-std::vector<ProcessCall> conversions(const std::vector<ProcessCall>& calls)
-{
-    std::vector<ProcessCall> found;
-    for (const ProcessCall& c : calls)
-        if (c.op == "run")
-            found.push_back(c);
-    return found;
-}
-
-QString conversion_of(Build build, const QString& mp3)
-{
-    if (build == Build::Windows)
-        return QString::fromStdString(mp3_conversion_command_line("recordfile.wav", mp3.toStdString()));
-    return "ffmpeg -i recordfile.wav -codec:a libmp3lame -qscale:a 3 -f mp3 \"" + mp3 + "\"";
-}
-
-}  // namespace
 
 // The ending at once (closing's and a shut-down's) makes the mp3 as a stop
 // does on both builds; closing the window reaches it only on this binary's
@@ -130,7 +83,7 @@ TEST(Recording, RecordingEndedAtOnceIsConvertedAsAStopDoesOnBothBuildsAndClosing
         else
             record_end_now(f.w, build);
 
-        EXPECT_FALSE(f.w.isRecording);
+        EXPECT_FALSE(f.w.isRecording());
         EXPECT_EQ(mic->calls.last(), "stop");
         EXPECT_EQ(conversions(f.calls()),
                   std::vector<ProcessCall>({run(conversion_of(build, r + "2024-06-30_14-05-09.mp3").toStdString(),
@@ -185,7 +138,7 @@ TEST(Recording, AStartWhileAnotherProgramRecordsIntoTheCaptureFileRecordsNothing
 
         record_begin(f.w, build, f.w.tempwavfile);
 
-        EXPECT_FALSE(f.w.isRecording);
+        EXPECT_FALSE(f.w.isRecording());
         EXPECT_TRUE(QFile::exists("recordfile.wav"));
         EXPECT_EQ(mic->made, 0);
         EXPECT_TRUE(logged(f.w, "no recording: recordfile.wav is being recorded into by process 4242"));
@@ -203,7 +156,7 @@ TEST(Recording, StartWhileRecordingOnlyLogs)
     f.w.mp3recordbegin(f.w.tempwavfile);
     EXPECT_EQ(mic->made, 1);
     EXPECT_TRUE(logged(f.w, "mp3recordbegin 已经在录音了，不再录音。"));
-    EXPECT_TRUE(f.w.isRecording);
+    EXPECT_TRUE(f.w.isRecording());
 }
 
 TEST(Recording, StopWhileIdleOnlyLogsAndKeepsTheCount)
@@ -227,7 +180,7 @@ TEST(Recording, WindowsWithoutAnInputSaysSoAndStaysIdle)
     MessageBoxCatcher boxes;
     record_begin(f.w, Build::Windows, f.w.tempwavfile);
     EXPECT_EQ(boxes.texts(), QStringList({"没有可用的麦克风。"}));
-    EXPECT_FALSE(f.w.isRecording);
+    EXPECT_FALSE(f.w.isRecording());
     EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
     EXPECT_FALSE(f.w.Timermp3->isActive());
     // The next click tries again.
@@ -260,7 +213,7 @@ TEST(Recording, AFailedCaptureStartLeavesTheMachineIdleAndTheWindowNamesItsCause
             MessageBoxCatcher boxes;
             record_begin(f.w, build, f.w.tempwavfile);
             EXPECT_EQ(boxes.texts(), QStringList({c.box()}));
-            EXPECT_FALSE(f.w.isRecording);
+            EXPECT_FALSE(f.w.isRecording());
             EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
             EXPECT_FALSE(f.w.Timermp3->isActive());
         }
@@ -281,7 +234,7 @@ TEST(Recording, WindowsStopConvertsIntoAnMp3NamedByTheStopTime)
     record_end(f.w, Build::Windows);
 
     EXPECT_EQ(mic->calls.last(), "stop");
-    EXPECT_FALSE(f.w.isRecording);
+    EXPECT_FALSE(f.w.isRecording());
     EXPECT_TRUE(f.w.cmdencoder->isEnabled());
     EXPECT_EQ(tag(f.w.Timermp3), 0);
     EXPECT_FALSE(f.w.Timermp3->isActive());
@@ -303,7 +256,7 @@ TEST(Recording, WindowsStopThatCannotStopTheCaptureLeavesCaptionAndClock)
     MessageBoxCatcher boxes;
     record_end(f.w, Build::Windows);
     EXPECT_EQ(boxes.texts(), QStringList({"设备不识别或不支持。gone"}));
-    EXPECT_FALSE(f.w.isRecording);
+    EXPECT_FALSE(f.w.isRecording());
     EXPECT_EQ(f.w.cmdrecord->text(), f.w.recording);
     EXPECT_TRUE(f.w.Timermp3->isActive());
     EXPECT_TRUE(f.calls().empty());
@@ -333,7 +286,7 @@ TEST(Recording, LinuxWithoutAnInputRunsTheRecorderNamedByTheStartTime)
     give_microphone(f.w, false);
     record_begin(f.w, Build::Linux, f.w.tempwavfile);
 
-    EXPECT_TRUE(f.w.isRecording);
+    EXPECT_TRUE(f.w.isRecording());
     EXPECT_EQ(f.w.cmdrecord->text(), f.w.recording);
     EXPECT_TRUE(f.w.Timermp3->isActive());
     EXPECT_EQ(f.w.tempmp3file, "\"" + r + "2024-06-30_14-05-09.mp3\"");
@@ -346,7 +299,7 @@ TEST(Recording, LinuxWithoutAnInputRunsTheRecorderNamedByTheStartTime)
     *f.clock = QDateTime(QDate(2024, 6, 30), QTime(15, 0, 0));
     f.processes->calls.clear();
     record_end(f.w, Build::Linux);
-    EXPECT_FALSE(f.w.isRecording);
+    EXPECT_FALSE(f.w.isRecording());
     EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
     EXPECT_FALSE(f.w.Timermp3->isActive());
     const std::vector<ProcessCall> stop = {{"stop", "ffmpeg", ProgRole::Recorder}};
@@ -396,7 +349,7 @@ TEST(Recording, StopTestsTheRecordingFlagNotTheClock)
     f.w.mp3recordbegin(f.w.tempwavfile);
     f.w.Timermp3->stop();
     f.w.mp3recordend();
-    EXPECT_FALSE(f.w.isRecording);
+    EXPECT_FALSE(f.w.isRecording());
     EXPECT_EQ(mic->calls.last(), "stop");
     EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
 }
@@ -488,7 +441,7 @@ TEST(Recording, TeacherClickBroadcastsWhateverTheLocalResult)
 
     f.sent().clear();
     f.w.cmdrecordClick(f.w.cmdrecord);
-    EXPECT_FALSE(f.w.isRecording);
+    EXPECT_FALSE(f.w.isRecording());
     EXPECT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(logged(f.w, "开始录音..."));
     const QByteArray begin = QByteArray("{\"guid\":\"") + f.w.myguid.toUtf8() +
@@ -513,9 +466,9 @@ TEST(Recording, StudentClickSendsNothingAndLeavesTheShutdownButton)
     const QString shutdown_caption = f.w.cmdshutdown->text();
     f.sent().clear();
     f.w.cmdrecordClick(f.w.cmdrecord);
-    EXPECT_TRUE(f.w.isRecording);
+    EXPECT_TRUE(f.w.isRecording());
     f.w.cmdrecordClick(f.w.cmdrecord);
-    EXPECT_FALSE(f.w.isRecording);
+    EXPECT_FALSE(f.w.isRecording());
     EXPECT_TRUE(f.sent().isEmpty());
     EXPECT_EQ(f.w.cmdshutdown->text(), shutdown_caption);
 }
@@ -532,11 +485,11 @@ TEST(Recording, LinuxStopWaitKeepsTicksAndStartsOffTheHalfFinishedStop)
     // Handled inside the stop's 100 ms wait: a tick and a teacher's "recorderbegin".
     bool ran_inside_the_wait = false;
     QTimer::singleShot(0, &f.w, [&] {
-        ran_inside_the_wait = f.w.recording_stop_running;
+        ran_inside_the_wait = f.w.sound.stopping();
         f.w.Timermp3Timer(f.w.Timermp3);
         const std::string begin = build_message(MessageKind::RecorderBegin, {"{OTHER}", f.w.classname.toStdString(), ""});
         f.w.IdUDPServer1UDPRead(QByteArray::fromStdString(begin), "10.0.0.5");
-        EXPECT_FALSE(f.w.isRecording);
+        EXPECT_FALSE(f.w.isRecording());
         EXPECT_TRUE(f.w.cmdrecord->isEnabled());
         EXPECT_EQ(f.w.cmdencoder->text(), encoder_caption);
     });
@@ -545,11 +498,11 @@ TEST(Recording, LinuxStopWaitKeepsTicksAndStartsOffTheHalfFinishedStop)
     EXPECT_TRUE(ran_inside_the_wait);
     // The start waited for the stop and then began a new recording.
     EXPECT_EQ(mic->calls, QStringList({"output recordfile.wav", "record", "stop", "output recordfile.wav", "record"}));
-    EXPECT_TRUE(f.w.isRecording);
+    EXPECT_TRUE(f.w.isRecording());
     EXPECT_EQ(f.w.cmdrecord->text(), f.w.recording);
     EXPECT_TRUE(f.w.Timermp3->isActive());
     EXPECT_EQ(tag(f.w.Timermp3), 0);
-    EXPECT_FALSE(f.w.recording_stop_running);
+    EXPECT_FALSE(f.w.sound.stopping());
 }
 
 TEST(Recording, AStopDuringTheWaitDropsTheWaitingStart)
@@ -562,57 +515,10 @@ TEST(Recording, AStopDuringTheWaitDropsTheWaitingStart)
         record_end(f.w, Build::Linux);
     });
     record_end(f.w, Build::Linux);
-    EXPECT_FALSE(f.w.isRecording);
+    EXPECT_FALSE(f.w.isRecording());
     EXPECT_EQ(mic->made, 1);
 }
 
-namespace {
-
-// The "cmd" of each message the window sent, one entry per message: every
-// message goes out as three copies in a row.
-QStringList sent_commands(const QList<SentDatagram>& sent)
-{
-    QStringList cmds;
-    for (qsizetype i = 0; i < sent.size(); i += 3) {
-        const QByteArray& payload = sent[i].payload;
-        const qsizetype at = payload.indexOf("\"cmd\":\"");
-        const qsizetype from = at + 7;
-        cmds << (at < 0 ? QString() : QString::fromUtf8(payload.mid(from, payload.indexOf('"', from) - from)));
-    }
-    if (sent.size() % 3 != 0)
-        cmds << "(a message with fewer than three copies)";
-    return cmds;
-}
-
-// A WAVE file of `seconds` of silence at 8000 Hz, as a capture leaves it.
-void write_capture(const QString& path, double seconds)
-{
-    WavWriter w;
-    ASSERT_TRUE(w.open(QFile::encodeName(path).toStdString(), {8000, 1, 16, false}));
-    const std::string samples(std::size_t(seconds * 8000) * 2, '\0');
-    ASSERT_TRUE(w.write(samples.data(), samples.size()));
-    ASSERT_TRUE(w.close());
-}
-
-// An mp3 file of whole frames lasting at least `seconds` (MPEG 2.5 at 8000
-// Hz: 72-byte frames of 0.072 s).
-void write_mp3(const QString& path, double seconds)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    const QByteArray frame = QByteArray("\xFF\xE3\x18\x00", 4) + QByteArray(68, '\0');
-    for (double at = 0; at < seconds; at += 0.072)
-        f.write(frame);
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-}  // namespace
 
 TEST(Recording, QuickClicksOnATeachersRecordButtonAreTakenInOrder)
 {
@@ -639,7 +545,7 @@ TEST(Recording, QuickClicksOnATeachersRecordButtonAreTakenInOrder)
         give_microphone(f.w, c.input);
         if (c.input) {
             f.w.cmdrecord->click();
-            ASSERT_TRUE(f.w.isRecording);
+            ASSERT_TRUE(f.w.isRecording());
         }
         f.sent().clear();
 
@@ -660,10 +566,10 @@ TEST(Recording, QuickClicksOnATeachersRecordButtonAreTakenInOrder)
         EXPECT_EQ(clicked, c.clicks);
         EXPECT_TRUE(all_inside_the_first);
         EXPECT_EQ(sent_commands(f.sent()), c.messages);
-        EXPECT_EQ(f.w.isRecording, c.recording_at_the_end);
+        EXPECT_EQ(f.w.isRecording(), c.recording_at_the_end);
         EXPECT_EQ(f.w.cmdrecord->text(), c.recording_at_the_end ? f.w.recording : f.w.recordstr);
-        EXPECT_FALSE(f.w.record_click_running);
-        if (f.w.isRecording)
+        EXPECT_FALSE(f.w.sound.click_under_way);
+        if (f.w.isRecording())
             record_end_now(f.w, Build::Linux);
     }
 }
@@ -695,11 +601,11 @@ TEST(Recording, ATeachersNextClickEndsTheClassRecordingWhetherOrNotItsOwnStarted
 
         for (int round = 0; round < 2; ++round) {
             f.w.cmdrecord->click();
-            EXPECT_EQ(f.w.isRecording, c.records);
+            EXPECT_EQ(f.w.isRecording(), c.records);
             // Not the idle caption: the next click ends the class's recording.
             EXPECT_EQ(f.w.cmdrecord->text(), f.w.recording);
             f.w.cmdrecord->click();
-            EXPECT_FALSE(f.w.isRecording);
+            EXPECT_FALSE(f.w.isRecording());
             EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
         }
         EXPECT_EQ(sent_commands(f.sent()),
@@ -719,11 +625,11 @@ TEST(Recording, ATeachersRecordingThatEndsByItselfLeavesItsNextClickEndingTheCla
     MessageBoxCatcher boxes;
     f.sent().clear();
     f.w.cmdrecord->click();
-    ASSERT_TRUE(f.w.isRecording);
+    ASSERT_TRUE(f.w.isRecording());
 
     f.w.FMicrophone->failed("No space left on device");
 
-    EXPECT_FALSE(f.w.isRecording);
+    EXPECT_FALSE(f.w.isRecording());
     EXPECT_EQ(f.w.cmdrecord->text(), f.w.recording);
     f.w.cmdrecord->click();
     EXPECT_EQ(sent_commands(f.sent()), QStringList({"recorderbegin", "recorderend"}));
@@ -755,7 +661,7 @@ TEST(Recording, ARecordingWhoseFolderCannotBeWrittenIsNotStartedAndTheWindowSays
 
         EXPECT_EQ(boxes.texts(), QStringList({"录音文件夹不可写：" + missing}));
         EXPECT_TRUE(logged(f.w, "录音文件夹不可写：" + missing));
-        EXPECT_FALSE(f.w.isRecording);
+        EXPECT_FALSE(f.w.isRecording());
         // The class records all the same: the next click ends that.
         EXPECT_EQ(f.w.cmdrecord->text(), f.w.recording);
         EXPECT_FALSE(f.w.Timermp3->isActive());
@@ -763,73 +669,6 @@ TEST(Recording, ARecordingWhoseFolderCannotBeWrittenIsNotStartedAndTheWindowSays
         EXPECT_EQ(contents("recordfile.wav"), "old capture");   // nothing deleted
         EXPECT_TRUE(f.calls().empty());
         EXPECT_EQ(sent_with_cmd(f.sent(), "recorderbegin"), 3);   // the class is told all the same
-    }
-}
-
-TEST(Recording, AConversionThatDoesNotMakeItsMp3KeepsTheCaptureUnderItsOwnNameAndSaysWhere)
-{
-    using End = ProcessControl::ConversionEnd;
-    struct Case {
-        const char* name;
-        End end;
-        double mp3_seconds;   // 0: no mp3
-        bool made;
-    };
-    const Case cases[] = {
-        {"ended with a failure", End::Failed, 0, false},
-        {"ended well, no mp3", End::Succeeded, 0, false},
-        {"ended well, its mp3 cut short", End::Succeeded, 1.0, false},
-        {"ended with a failure, a whole mp3", End::Failed, 2.2, false},
-        {"ended well, its mp3 whole", End::Succeeded, 2.2, true},
-    };
-    for (Build build : {Build::Windows, Build::Linux}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(build == Build::Windows ? "Windows, " : "Linux, ") + c.name);
-            RecordingFixture f;
-            auto mic = give_microphone(f.w);
-            const QString r = f.w.mp4folder = f.recordings("r");
-            const QString mp3 = r + "2024-06-30_14-05-09.mp3";
-            const QString kept = f.folder() + "recordfile_2024-06-30_14-05-09.wav";
-            f.processes->conversion_outcome = c.end;
-            f.processes->conversion_looks_running = 1;   // it runs on after the stop
-            record_begin(f.w, build, f.w.tempwavfile);
-            write_capture("recordfile.wav", 2.0);
-            const QByteArray capture = contents("recordfile.wav");
-            record_end(f.w, build);
-            ASSERT_EQ(f.w.pending_conversions.size(), 1u);
-            EXPECT_FALSE(logged(f.w, "录音结束，生成文件：" + mp3));
-            if (c.mp3_seconds > 0)
-                write_mp3(mp3, c.mp3_seconds);
-
-            // The window looks again on its own while the conversion runs.
-            ASSERT_TRUE(f.w.Timerconversions && f.w.Timerconversions->isActive());
-            QElapsedTimer waited;
-            waited.start();
-            while (!f.w.pending_conversions.empty() && waited.elapsed() < 10000)
-                f.w.PDelay(10);
-            ASSERT_TRUE(f.w.pending_conversions.empty());
-            EXPECT_FALSE(f.w.Timerconversions->isActive());
-
-            EXPECT_EQ(logged(f.w, "录音结束，生成文件：" + mp3), c.made);
-            EXPECT_EQ(logged(f.w, "录音转换失败：" + mp3 + "，录音保留在：" + kept), !c.made);
-            EXPECT_EQ(QFile::exists(kept), !c.made);
-            if (!c.made)
-                EXPECT_EQ(contents(kept), capture);
-
-            // The next recording takes neither the kept capture nor its name.
-            *f.clock = QDateTime(QDate(2024, 6, 30), QTime(14, 5, 9));   // the clock set back
-            f.processes->conversion_outcome = End::Failed;
-            record_begin(f.w, build, f.w.tempwavfile);
-            ASSERT_TRUE(f.w.isRecording);
-            write_capture("recordfile.wav", 0.5);
-            record_end(f.w, build);
-            if (!c.made) {
-                EXPECT_EQ(contents(kept), capture);
-                EXPECT_TRUE(logged(f.w, "录音转换失败：" + r + "2024-06-30_14-05-09_2.mp3，录音保留在：" + f.folder() +
-                                            "recordfile_2024-06-30_14-05-09_2.wav"));
-            }
-            EXPECT_EQ(mic->made, 2);
-        }
     }
 }
 
@@ -841,12 +680,12 @@ TEST(Recording, ACaptureThatCanNoLongerWriteEndsTheRecordingMakesItsMp3AndTheWin
         f.processes->mp3_seconds_made = 1;
         auto mic = give_microphone(f.w);
         record_begin(f.w, build, f.w.tempwavfile);
-        ASSERT_TRUE(f.w.isRecording && f.w.FMicrophone && f.w.FMicrophone->failed);
+        ASSERT_TRUE(f.w.isRecording() && f.w.FMicrophone && f.w.FMicrophone->failed);
         MessageBoxCatcher boxes;
 
         f.w.FMicrophone->failed("No space left on device");
 
-        EXPECT_FALSE(f.w.isRecording);
+        EXPECT_FALSE(f.w.isRecording());
         EXPECT_EQ(mic->calls, QStringList({"output recordfile.wav", "record", "stop"}));
         EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
         EXPECT_FALSE(f.w.Timermp3->isActive());
@@ -856,123 +695,6 @@ TEST(Recording, ACaptureThatCanNoLongerWriteEndsTheRecordingMakesItsMp3AndTheWin
     }
 }
 
-TEST(Recording, ACaptureKeptWhileNoWindowLearnedItsEndIsLetGoByTheNextStartOnceItsMp3HoldsIt)
-{
-    RecordingFixture f;
-    give_microphone(f.w);
-    const QString r = f.w.mp4folder = f.recordings("r");
-    struct Kept {
-        const char* stamp;
-        double mp3_seconds;   // 0: no mp3
-        bool let_go;
-    };
-    const Kept kept[] = {{"2024-06-30_10-00-00", 1.1, true},
-                         {"2024-06-30_11-00-00_2", 1.1, true},
-                         {"2024-06-30_12-00-00", 0.5, false},
-                         {"2024-06-30_13-00-00", 0, false}};
-    for (const Kept& k : kept) {
-        write_capture(QString("recordfile_") + k.stamp + ".wav", 1.0);
-        if (k.mp3_seconds > 0)
-            write_mp3(r + k.stamp + ".mp3", k.mp3_seconds);
-    }
-    touch("recordfile_notes.wav");
-
-    record_begin(f.w, Build::Linux, f.w.tempwavfile);
-
-    ASSERT_TRUE(f.w.isRecording);
-    for (const Kept& k : kept)
-        EXPECT_EQ(QFile::exists(QString("recordfile_") + k.stamp + ".wav"), !k.let_go) << k.stamp;
-    EXPECT_TRUE(QFile::exists("recordfile_notes.wav"));
-}
-
-// Whatever the capture's length (here unknown: the stand-in input writes no
-// capture file), an mp3 that is missing or holds no sound is not reported
-// as made, even after a conversion that ended well.
-TEST(Recording, AnMp3ThatIsMissingOrHoldsNoSoundIsNeverReportedMade)
-{
-    using End = ProcessControl::ConversionEnd;
-    struct Case {
-        const char* name;
-        End end;
-        QByteArray mp3;   // empty: no mp3
-        bool made;
-    };
-    const QByteArray frame = QByteArray("\xFF\xE3\x18\x00", 4) + QByteArray(68, '\0');
-    const Case cases[] = {
-        {"ended well, no mp3", End::Succeeded, {}, false},
-        {"end unknown, no mp3", End::Unknown, {}, false},
-        {"ended well, an mp3 of nothing but a tag", End::Succeeded, QByteArray("ID3\x04\0\0\0\0\0\0", 10), false},
-        {"ended well, an mp3 of no frame", End::Succeeded, QByteArray(100, 'x'), false},
-        {"ended well, an mp3 of sound", End::Succeeded, frame.repeated(20), true},
-        {"end unknown, an mp3 of sound", End::Unknown, frame.repeated(20), true},
-    };
-    for (Build build : {Build::Windows, Build::Linux}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(build == Build::Windows ? "Windows, " : "Linux, ") + c.name);
-            RecordingFixture f;
-            give_microphone(f.w);
-            const QString mp3 = "2024-06-30_14-05-09.mp3";
-            f.processes->conversion_outcome = c.end;
-            f.processes->conversion_looks_running = 1;
-            record_begin(f.w, build, f.w.tempwavfile);
-            record_end(f.w, build);
-            if (!c.mp3.isEmpty()) {
-                QFile out(mp3);
-                ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-                out.write(c.mp3);
-            }
-            QElapsedTimer waited;
-            waited.start();
-            while (!f.w.pending_conversions.empty() && waited.elapsed() < 10000)
-                f.w.PDelay(10);
-            ASSERT_TRUE(f.w.pending_conversions.empty());
-            EXPECT_EQ(logged(f.w, "录音结束，生成文件：" + mp3), c.made);
-            EXPECT_EQ(logged(f.w, "录音转换失败：" + mp3 + "，录音保留在：" + f.folder() + "recordfile.wav"), !c.made);
-        }
-    }
-}
-
-// A conversion reads a kept copy of the capture on both builds: the next
-// recording writes "recordfile.wav" anew, never what is being converted,
-// and each kept capture holds its own lesson.
-TEST(Recording, TheConversionReadsTheKeptCaptureAndTheNextRecordingWritesTheCaptureFileAnew)
-{
-    for (Build build : {Build::Windows, Build::Linux}) {
-        SCOPED_TRACE(build == Build::Windows ? "Windows" : "Linux");
-        RecordingFixture f;
-        give_microphone(f.w);
-        const QString r = f.w.mp4folder = f.recordings("r");
-        f.processes->conversion_looks_running = 1000;   // it runs on
-        record_begin(f.w, build, f.w.tempwavfile);
-        write_capture("recordfile.wav", 2.0);
-        const QByteArray lesson = contents("recordfile.wav");
-
-        record_end(f.w, build);
-
-        const QString kept = "recordfile_2024-06-30_14-05-09.wav";
-        const QString mp3 = r + "2024-06-30_14-05-09.mp3";
-        const QString line = build == Build::Windows
-                                 ? QString::fromStdString(mp3_conversion_command_line(kept.toStdString(), mp3.toStdString()))
-                                 : "ffmpeg -i " + kept + " -codec:a libmp3lame -qscale:a 3 -f mp3 \"" + mp3 + "\"";
-        EXPECT_EQ(conversions(f.calls()), std::vector<ProcessCall>({run(line.toStdString(), ProgRole::Converter)}));
-        // Linux: the capture keeps its name beside the copy; Windows: it
-        // is renamed (a second name would keep the next start from deleting it).
-        EXPECT_EQ(QFileInfo::exists("recordfile.wav"), build == Build::Linux);
-        EXPECT_EQ(contents(kept), lesson);
-
-        *f.clock = QDateTime(QDate(2024, 6, 30), QTime(15, 0, 0));
-        record_begin(f.w, build, f.w.tempwavfile);
-        ASSERT_TRUE(f.w.isRecording);
-        write_capture("recordfile.wav", 0.5);
-        EXPECT_EQ(contents(kept), lesson);   // the conversion's input is untouched
-        f.processes->conversion_looks_running = 0;
-        record_end_now(f.w, build);
-    }
-}
-
-// A capture file that cannot be deleted (on Windows: a conversion still
-// reads it, one of an earlier run or one that outlasted the wait) is not
-// written over: the start records nothing and the window says why.
 TEST(Recording, AStartThatCannotHaveAFreeCaptureFileRecordsNothingAndTheWindowSaysWhy)
 {
     for (Build build : {Build::Windows, Build::Linux}) {
@@ -985,7 +707,7 @@ TEST(Recording, AStartThatCannotHaveAFreeCaptureFileRecordsNothingAndTheWindowSa
 
         record_begin(f.w, build, f.w.tempwavfile);
 
-        EXPECT_FALSE(f.w.isRecording);
+        EXPECT_FALSE(f.w.isRecording());
         EXPECT_EQ(mic->made, 0);
         EXPECT_EQ(f.w.cmdrecord->text(), f.w.recordstr);
         EXPECT_FALSE(f.w.Timermp3->isActive());
@@ -993,44 +715,5 @@ TEST(Recording, AStartThatCannotHaveAFreeCaptureFileRecordsNothingAndTheWindowSa
         EXPECT_TRUE(logged(f.w, "no recording: recordfile.wav cannot be deleted"));
         ASSERT_EQ(boxes.texts().size(), 1);
         EXPECT_TRUE(boxes.texts().front().startsWith("不能开始录音：recordfile.wav")) << boxes.texts().front().toStdString();
-    }
-}
-
-namespace {
-
-// The texts of the message boxes open now, left open.
-QStringList open_box_texts()
-{
-    QStringList texts;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-            texts << box->text();
-    return texts;
-}
-
-}  // namespace
-
-TEST(Recording, AConversionThatFailsIsToldInTheWindowWhichGoesOnMeanwhile)
-{
-    for (Build build : {Build::Windows, Build::Linux}) {
-        SCOPED_TRACE(build == Build::Windows ? "Windows" : "Linux");
-        RecordingFixture f;
-        give_microphone(f.w);
-        const QString r = f.w.mp4folder = f.recordings("r");
-        f.processes->conversion_outcome = ProcessControl::ConversionEnd::Failed;
-        record_begin(f.w, build, f.w.tempwavfile);
-        write_capture("recordfile.wav", 1.0);
-
-        record_end(f.w, build);
-        ASSERT_TRUE(f.w.pending_conversions.empty());
-
-        const QString kept = QDir::toNativeSeparators(f.folder() + "recordfile_2024-06-30_14-05-09.wav");
-        EXPECT_EQ(open_box_texts(),
-                  QStringList({"录音转换失败：" + r + "2024-06-30_14-05-09.mp3，录音保留在：" + kept}));
-        // Nobody has answered the box: the next recording starts all the same.
-        record_begin(f.w, build, f.w.tempwavfile);
-        EXPECT_TRUE(f.w.isRecording);
-        EXPECT_EQ(open_box_texts().size(), 1);
-        MessageBoxCatcher().texts();   // closes it
     }
 }

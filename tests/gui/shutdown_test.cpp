@@ -230,7 +230,7 @@ TEST(Shutdown, AReceiverEndsItsRecordingAndWaitsForEveryConversionBeforeShutting
     Tfrmmain& w = student_window(f, processes);
     auto mic = give_microphone(w);
     w.mp3recordbegin(w.tempwavfile);
-    ASSERT_TRUE(w.isRecording);
+    ASSERT_TRUE(w.isRecording());
     f.sent().clear();
     processes->calls.clear();
     processes->sent_before_run.clear();
@@ -243,7 +243,7 @@ TEST(Shutdown, AReceiverEndsItsRecordingAndWaitsForEveryConversionBeforeShutting
                               MessageKind::Shutdown, Sender{"{00000000-0000-0000-0000-0000000000AB}", "三班", ""})),
                           QStringLiteral("10.0.0.1"));
 
-    EXPECT_FALSE(w.isRecording);
+    EXPECT_FALSE(w.isRecording());
     EXPECT_EQ(mic->calls.last(), "stop");
     EXPECT_TRUE(handled_events);
     EXPECT_EQ(processes->conversions_running_left, 0);
@@ -400,7 +400,7 @@ TEST(Shutdown, NothingStartsOnceAShutdownIsUnderWay)
             EXPECT_EQ(shutdown_runs(*processes).size(), 1u);
             EXPECT_FALSE(started_something(*processes));
             EXPECT_EQ(mic->made, 0);
-            EXPECT_FALSE(w.isRecording);
+            EXPECT_FALSE(w.isRecording());
             EXPECT_FALSE(w.isMp4Recording);
             EXPECT_FALSE(w.isplaying);
             EXPECT_EQ(QStringList({w.cmdrecord->text(), w.cmdencoder->text(), w.cmdplay->text()}), captions);
@@ -447,7 +447,7 @@ TEST(Shutdown, AStartThatWaitsWhenTheShutdownArrivesStartsNothing)
         EXPECT_EQ(shutdown_runs(*processes).size(), 1u);
         EXPECT_FALSE(started_something(*processes));
         EXPECT_EQ(mic->made, 0);
-        EXPECT_FALSE(w.isRecording);
+        EXPECT_FALSE(w.isRecording());
         EXPECT_FALSE(w.isplaying);
         EXPECT_EQ((w.*c.button)->text(), caption);
         EXPECT_TRUE((w.*c.button)->isEnabled());

@@ -3,6 +3,8 @@
 // under the sandbox's X server).
 #include "app/application.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -11,5 +13,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     OrvantaApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int rc = RUN_ALL_TESTS();
+    // As the program does: the sound system's teardown at exit can abort
+    // when a test's capture was closed moments before.
+    std::fflush(nullptr);
+    std::_Exit(rc);
 }

@@ -145,7 +145,7 @@ TEST(RecordingSystem, LinuxRecorderOnAlsaPulseLeavesAPlayableMp3)
     } unset;
 
     w.mp3recordbegin(w.tempwavfile);
-    ASSERT_TRUE(w.isRecording);
+    ASSERT_TRUE(w.isRecording());
     const QString mp3 = w.tempmp3file.mid(1, w.tempmp3file.size() - 2);
     // The recorder runs and has recorded four seconds as it counts them (on
     // a busy machine the silent device's time stamps jitter and a part of
@@ -157,7 +157,7 @@ TEST(RecordingSystem, LinuxRecorderOnAlsaPulseLeavesAPlayableMp3)
     }, 60000));
     EXPECT_EQ(sandbox_processes("ffmpeg").size(), 1);
     w.mp3recordend();
-    EXPECT_FALSE(w.isRecording);
+    EXPECT_FALSE(w.isRecording());
 
     EXPECT_TRUE(pump_until([] { return sandbox_processes("ffmpeg").isEmpty(); }, 60000))
         << "the recorder did not end at the stop";
@@ -175,7 +175,7 @@ TEST(RecordingSystem, LinuxStopWithAnInputMakesTheCaptureFileIntoAnMp3)
     w.audio_input = [] { return std::make_unique<ToneMicrophone>(); };
 
     w.mp3recordbegin(w.tempwavfile);
-    ASSERT_TRUE(w.isRecording);
+    ASSERT_TRUE(w.isRecording());
     w.mp3recordend();
 
     QString mp3;
@@ -227,14 +227,14 @@ TEST(RecordingSystem, StopThenAnImmediateStartKeepsBothRecordingsWhole)
     QElapsedTimer first;
     w.mp3recordbegin(w.tempwavfile);
     first.start();
-    ASSERT_TRUE(w.isRecording);
+    ASSERT_TRUE(w.isRecording());
     ASSERT_TRUE(pump_until([&] { return wav_seconds_so_far(w.tempwavfile) >= 4; }, 60000));
     w.mp3recordend();
     const double first_elapsed = first.elapsed() / 1000.0;
     const double first_seconds = wav_seconds(w.tempwavfile);   // a header, read at once
     // The next recording begins at once, while the first is still being converted.
     w.mp3recordbegin(w.tempwavfile);
-    ASSERT_TRUE(w.isRecording);
+    ASSERT_TRUE(w.isRecording());
     ASSERT_TRUE(pump_until([&] { return wav_seconds_so_far(w.tempwavfile) >= 1.5; }, 60000));
     w.mp3recordend();
     const double second_seconds = wav_seconds(w.tempwavfile);
@@ -286,7 +286,7 @@ TEST(RecordingSystem, AConversionThatCannotWriteItsMp3KeepsTheCaptureUnderItsOwn
         w.mp4folder = folder + "/";
 
         w.mp3recordbegin(w.tempwavfile);
-        ASSERT_TRUE(w.isRecording);
+        ASSERT_TRUE(w.isRecording());
         c.break_folder(folder);
         w.mp3recordend();
         // A conversion that fails at once may have ended by the time the
@@ -307,7 +307,7 @@ TEST(RecordingSystem, AConversionThatCannotWriteItsMp3KeepsTheCaptureUnderItsOwn
         ASSERT_TRUE(QDir().mkpath(w.mp4folder));
         w.audio_input = [] { return std::make_unique<ToneMicrophone>(2, 44100); };
         w.mp3recordbegin(w.tempwavfile);
-        ASSERT_TRUE(w.isRecording);
+        ASSERT_TRUE(w.isRecording());
         w.mp3recordend();
         ASSERT_TRUE(pump_until([&] { return w.pending_conversions.empty(); }, 60000));
         const QString second = logged_after(w, "录音结束，生成文件：");
@@ -333,10 +333,10 @@ TEST(RecordingSystem, ACaptureWhoseDiskRunsFullEndsTheRecordingKeepsWhatItCaptur
     MessageBoxCatcher boxes;
 
     w.mp3recordbegin(w.tempwavfile);
-    ASSERT_TRUE(w.isRecording);
+    ASSERT_TRUE(w.isRecording());
     ASSERT_TRUE(pump_until([&] { return !boxes.texts().isEmpty(); }, 30000)) << "the recording did not end";
 
-    EXPECT_FALSE(w.isRecording);
+    EXPECT_FALSE(w.isRecording());
     EXPECT_EQ(w.cmdrecord->text(), w.recordstr);
     EXPECT_EQ(boxes.texts(), QStringList({"录音文件写入失败，录音已停止：No space left on device"}));
     ASSERT_TRUE(pump_until([&] { return w.pending_conversions.empty(); }, 30000));
@@ -373,7 +373,7 @@ TEST(RecordingSystem, ACaptureFileThatCannotBeMadeIsNotTakenForADeviceFault)
 
         w.mp3recordbegin(w.tempwavfile);
 
-        EXPECT_FALSE(w.isRecording);
+        EXPECT_FALSE(w.isRecording());
         EXPECT_EQ(w.cmdrecord->text(), w.recordstr);
         EXPECT_EQ(boxes.texts(),
                   QStringList({"录音文件不可写：" + capture.folder() + "/recordfile.wav（Read-only file system）"}));
