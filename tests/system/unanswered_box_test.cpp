@@ -38,19 +38,33 @@ QByteArray read_file(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A student whose recordings folder is missing, its shut-down line logged
+// by the sandbox's stand-in.
+struct StudentWithoutRecordingsFolder {
+    EndsLeftovers leftovers;
+    QTemporaryDir dir;
+    QString folder = dir.filePath("student");
+    QString missing = dir.filePath("gone");
+    QString shutdown_log = folder + "/shutdown.log";
+    ProgramRun run{folder};
+
+    bool start()
+    {
+        install_student(folder, missing + "/");
+        return run.start({{"ORVANTA_SHUTDOWN_LOG", shutdown_log}});
+    }
+};
+
 }  // namespace
 
 TEST(UnansweredBox, AStudentWhoseRecordingsFolderIsMissingStillWatchesAndShutsDownWithItsBoxOpen)
 {
     REQUIRE_SANDBOX();
-    EndsLeftovers leftovers;
-    QTemporaryDir dir;
-    const QString folder = dir.filePath("student");
-    const QString missing = dir.filePath("gone");
-    install_student(folder, missing + "/");
-    const QString shutdown_log = folder + "/shutdown.log";
-    ProgramRun run(folder);
-    ASSERT_TRUE(run.start({{"ORVANTA_SHUTDOWN_LOG", shutdown_log}}));
+    StudentWithoutRecordingsFolder student;
+    ASSERT_TRUE(student.start());
+    ProgramRun& run = student.run;
+    const QString& missing = student.missing;
+    const QString& shutdown_log = student.shutdown_log;
 
     send_raw(teacher_says(MessageKind::RecorderBegin), 9022);
     ASSERT_TRUE(pump_until([&] { return !open_box(run).isEmpty(); }, 60000)) << "no box opened";
@@ -129,14 +143,11 @@ QStringList boxes(ProgramRun& run)
 TEST(UnansweredBox, RefusedRecordingsLeaveOneBoxAndOneShutdownRunsOnce)
 {
     REQUIRE_SANDBOX();
-    EndsLeftovers leftovers;
-    QTemporaryDir dir;
-    const QString folder = dir.filePath("student");
-    const QString missing = dir.filePath("gone");
-    install_student(folder, missing + "/");
-    const QString shutdown_log = folder + "/shutdown.log";
-    ProgramRun run(folder);
-    ASSERT_TRUE(run.start({{"ORVANTA_SHUTDOWN_LOG", shutdown_log}}));
+    StudentWithoutRecordingsFolder student;
+    ASSERT_TRUE(student.start());
+    ProgramRun& run = student.run;
+    const QString& missing = student.missing;
+    const QString& shutdown_log = student.shutdown_log;
 
     for (int lesson = 0; lesson < 6; ++lesson) {
         send_raw(teacher_says(MessageKind::RecorderBegin), 9022);
