@@ -290,12 +290,8 @@ public:
     // The mp3 names this run has handed out: a conversion that has not yet
     // created its file still owns its name.
     std::set<QString> recording_names;
-    // This run's conversions whose end is still to be learned; the timer
-    // looks at them while there are any.
+    // Looks at sound.conversions while there are any.
     using PendingConversion = ::PendingConversion;
-    std::vector<PendingConversion> pending_conversions;
-    // The captures this run has kept for conversions that failed.
-    std::set<QString> kept_captures;
     QTimer* Timerconversions = nullptr;
 
     // ---- help and recordings folder (media/help.cpp) -------------------------

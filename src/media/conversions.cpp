@@ -128,7 +128,7 @@ void convert_recording(Tfrmmain& f, Build build, const QString& name)
     } catch (const std::exception& e) {
         print_error_line(e);
     }
-    f.pending_conversions.push_back(c);
+    f.sound.conversions.push_back(c);
     learn_conversion_ends(f);
 }
 
@@ -147,9 +147,9 @@ void let_go_of_converted_captures(Tfrmmain& f)
         if (mp3_stem.empty())
             continue;
         const QString mp3 = f.mp4folder + QString::fromStdString(mp3_stem) + QStringLiteral(".mp3");
-        const bool pending = std::any_of(f.pending_conversions.begin(), f.pending_conversions.end(),
+        const bool pending = std::any_of(f.sound.conversions.begin(), f.sound.conversions.end(),
                                          [&](const Tfrmmain::PendingConversion& c) { return c.mp3 == mp3; });
-        if (pending || f.kept_captures.count(kept.absoluteFilePath()) > 0)
+        if (pending || f.sound.kept_captures.count(kept.absoluteFilePath()) > 0)
             continue;   // still needed, or kept as the log says
         const std::optional<double> captured = file_seconds(kept.filePath(), false);
         const std::optional<double> converted = file_seconds(mp3, true);
@@ -164,13 +164,13 @@ void let_go_of_converted_captures(Tfrmmain& f)
 // that wrote the capture file anew would write into what it converts.
 bool conversion_reads_capture_file(const Tfrmmain& f)
 {
-    return std::any_of(f.pending_conversions.begin(), f.pending_conversions.end(),
+    return std::any_of(f.sound.conversions.begin(), f.sound.conversions.end(),
                        [](const Tfrmmain::PendingConversion& c) { return c.kept.isEmpty(); });
 }
 
 void learn_conversion_ends(Tfrmmain& f)
 {
-    for (const EndedConversion& ended : take_ended_conversions(f.context.processes.get(), f.pending_conversions)) {
+    for (const EndedConversion& ended : take_ended_conversions(f.context.processes.get(), f.sound.conversions)) {
         const PendingConversion& c = ended.conversion;
         if (ended.made) {
             f.log(made_line(c.mp3));
@@ -187,7 +187,7 @@ void learn_conversion_ends(Tfrmmain& f)
         }
         const QString kept_file = QFileInfo(kept.isEmpty() ? f.tempwavfile : kept).absoluteFilePath();
         if (!kept.isEmpty())
-            f.kept_captures.insert(kept_file);
+            f.sound.kept_captures.insert(kept_file);
         const QString failed = failed_line(c.mp3, kept_file);
         f.log(failed);
         // Said in the window too: the lesson's sound is only in the kept
@@ -195,7 +195,7 @@ void learn_conversion_ends(Tfrmmain& f)
         if (!f.closing())
             tell_user(&f, QStringLiteral("conversion"), QApplication::applicationName(), failed);
     }
-    auto& pending = f.pending_conversions;
+    auto& pending = f.sound.conversions;
     if (pending.empty() || f.closing()) {
         // Once the window closes, the program follows what is left after the
         // window has gone (follow_conversions_without_window).
@@ -215,8 +215,8 @@ void learn_conversion_ends(Tfrmmain& f)
 ConversionsLeft take_conversions_left(Tfrmmain& f)
 {
     ConversionsLeft left;
-    left.pending = std::move(f.pending_conversions);
-    f.pending_conversions.clear();
+    left.pending = std::move(f.sound.conversions);
+    f.sound.conversions.clear();
     left.capture = f.tempwavfile;
     return left;
 }

@@ -1,10 +1,15 @@
 #pragma once
 // Where this machine's sound recording stands: one value, with what its
-// class asked of it and the record button's clicks beside it. The record
+// class asked of it, the record button's clicks and the conversions of
+// the recordings before beside it. The record
 // button's caption is drawn from it (record_caption in media/recording.h)
 // and never read back.
+#include "media/conversions.h"
+
 #include <QString>
 #include <optional>
+#include <set>
+#include <vector>
 
 struct SoundRecording {
     enum class Stage {
@@ -33,6 +38,11 @@ struct SoundRecording {
     // one by one.
     bool click_under_way = false;
     int clicks_waiting = 0;
+
+    // This run's conversions into mp3 whose end is still to be learned, and
+    // the captures it has kept for conversions that failed.
+    std::vector<PendingConversion> conversions;
+    std::set<QString> kept_captures;
 
     bool recording() const { return stage == Stage::Recording; }
     bool stopping() const { return stage == Stage::Stopping; }

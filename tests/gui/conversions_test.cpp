@@ -41,7 +41,7 @@ TEST(Conversion, AConversionThatDoesNotMakeItsMp3KeepsTheCaptureUnderItsOwnNameA
             write_capture("recordfile.wav", 2.0);
             const QByteArray capture = contents("recordfile.wav");
             record_end(f.w, build);
-            ASSERT_EQ(f.w.pending_conversions.size(), 1u);
+            ASSERT_EQ(f.w.sound.conversions.size(), 1u);
             EXPECT_FALSE(logged(f.w, "录音结束，生成文件：" + mp3));
             if (c.mp3_seconds > 0)
                 write_mp3(mp3, c.mp3_seconds);
@@ -50,9 +50,9 @@ TEST(Conversion, AConversionThatDoesNotMakeItsMp3KeepsTheCaptureUnderItsOwnNameA
             ASSERT_TRUE(f.w.Timerconversions && f.w.Timerconversions->isActive());
             QElapsedTimer waited;
             waited.start();
-            while (!f.w.pending_conversions.empty() && waited.elapsed() < 10000)
+            while (!f.w.sound.conversions.empty() && waited.elapsed() < 10000)
                 f.w.PDelay(10);
-            ASSERT_TRUE(f.w.pending_conversions.empty());
+            ASSERT_TRUE(f.w.sound.conversions.empty());
             EXPECT_FALSE(f.w.Timerconversions->isActive());
 
             EXPECT_EQ(logged(f.w, "录音结束，生成文件：" + mp3), c.made);
@@ -145,9 +145,9 @@ TEST(Conversion, AnMp3ThatIsMissingOrHoldsNoSoundIsNeverReportedMade)
             }
             QElapsedTimer waited;
             waited.start();
-            while (!f.w.pending_conversions.empty() && waited.elapsed() < 10000)
+            while (!f.w.sound.conversions.empty() && waited.elapsed() < 10000)
                 f.w.PDelay(10);
-            ASSERT_TRUE(f.w.pending_conversions.empty());
+            ASSERT_TRUE(f.w.sound.conversions.empty());
             EXPECT_EQ(logged(f.w, "录音结束，生成文件：" + mp3), c.made);
             EXPECT_EQ(logged(f.w, "录音转换失败：" + mp3 + "，录音保留在：" + f.folder() + "recordfile.wav"), !c.made);
         }
@@ -207,7 +207,7 @@ TEST(Conversion, AConversionThatFailsIsToldInTheWindowWhichGoesOnMeanwhile)
         write_capture("recordfile.wav", 1.0);
 
         record_end(f.w, build);
-        ASSERT_TRUE(f.w.pending_conversions.empty());
+        ASSERT_TRUE(f.w.sound.conversions.empty());
 
         const QString kept = QDir::toNativeSeparators(f.folder() + "recordfile_2024-06-30_14-05-09.wav");
         EXPECT_EQ(open_box_texts(),

@@ -48,7 +48,7 @@ TEST(Recording, AStartDoesNotWaitForTheConversionOfTheRecordingBefore)
         record_begin(f.w, build, f.w.tempwavfile);
         write_capture("recordfile.wav", 1.0);
         record_end(f.w, build);
-        ASSERT_EQ(f.w.pending_conversions.size(), 1u);
+        ASSERT_EQ(f.w.sound.conversions.size(), 1u);
         bool events_handled = false;
         QTimer::singleShot(0, [&] { events_handled = true; });
 
@@ -57,7 +57,7 @@ TEST(Recording, AStartDoesNotWaitForTheConversionOfTheRecordingBefore)
         EXPECT_FALSE(events_handled);
         EXPECT_TRUE(f.w.isRecording());
         EXPECT_EQ(mic->made, 2);
-        EXPECT_EQ(f.w.pending_conversions.size(), 1u);
+        EXPECT_EQ(f.w.sound.conversions.size(), 1u);
         f.processes->conversion_looks_running = 0;
         record_end_now(f.w, build);
     }

@@ -291,7 +291,7 @@ TEST(RecordingSystem, AConversionThatCannotWriteItsMp3KeepsTheCaptureUnderItsOwn
         w.mp3recordend();
         // A conversion that fails at once may have ended by the time the
         // stop returns (a busy machine): what it was is read from the log.
-        ASSERT_TRUE(pump_until([&] { return w.pending_conversions.empty(); }, 60000)) << "the conversion did not end";
+        ASSERT_TRUE(pump_until([&] { return w.sound.conversions.empty(); }, 60000)) << "the conversion did not end";
 
         EXPECT_FALSE(any_line_starts_with(w, "录音结束，生成文件：")) << log_lines(w).join('\n').toStdString();
         const QString mp3 = logged_after(w, "录音转换失败：", "，录音保留在：");
@@ -309,7 +309,7 @@ TEST(RecordingSystem, AConversionThatCannotWriteItsMp3KeepsTheCaptureUnderItsOwn
         w.mp3recordbegin(w.tempwavfile);
         ASSERT_TRUE(w.isRecording());
         w.mp3recordend();
-        ASSERT_TRUE(pump_until([&] { return w.pending_conversions.empty(); }, 60000));
+        ASSERT_TRUE(pump_until([&] { return w.sound.conversions.empty(); }, 60000));
         const QString second = logged_after(w, "录音结束，生成文件：");
         ASSERT_TRUE(second.startsWith(w.mp4folder)) << log_lines(w).join('\n').toStdString();
         EXPECT_NEAR(probe(second).seconds, 2.0, 0.1);
@@ -339,7 +339,7 @@ TEST(RecordingSystem, ACaptureWhoseDiskRunsFullEndsTheRecordingKeepsWhatItCaptur
     EXPECT_FALSE(w.isRecording());
     EXPECT_EQ(w.cmdrecord->text(), w.recordstr);
     EXPECT_EQ(boxes.texts(), QStringList({"录音文件写入失败，录音已停止：No space left on device"}));
-    ASSERT_TRUE(pump_until([&] { return w.pending_conversions.empty(); }, 30000));
+    ASSERT_TRUE(pump_until([&] { return w.sound.conversions.empty(); }, 30000));
     const double captured = wav_seconds("recordfile.wav");
     EXPECT_GT(captured, 0.5);
     const QString mp3 = logged_after(w, "录音结束，生成文件：");
