@@ -290,8 +290,8 @@ public:
     // The mp3 names this run has handed out: a conversion that has not yet
     // created its file still owns its name.
     std::set<QString> recording_names;
-    // Looks at sound.conversions while there are any.
     using PendingConversion = ::PendingConversion;
+    // Looks at sound.conversions while there are any.
     QTimer* Timerconversions = nullptr;
 
     // ---- help and recordings folder (media/help.cpp) -------------------------

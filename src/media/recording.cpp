@@ -27,7 +27,6 @@
 
 namespace {
 
-
 // Said in a box that waits for nobody: a student's machine that cannot
 // record goes on obeying its class ("on", "shutdown") with the box open.
 // One box says why recordings do not start or stop (each "recorderbegin"
@@ -55,7 +54,6 @@ void enable_timer(QTimer* t, bool on)
     else if (!on)
         t->stop();
 }
-
 
 std::string u8(const QString& s) { return s.toStdString(); }
 
