@@ -50,7 +50,7 @@ TEST(Recording, AStartDoesNotWaitForTheConversionOfTheRecordingBefore)
         record_end(f.w, build);
         ASSERT_EQ(f.w.sound.conversions.size(), 1u);
         bool events_handled = false;
-        QTimer::singleShot(0, [&] { events_handled = true; });
+        QTimer::singleShot(0, &f.w, [&] { events_handled = true; });
 
         record_begin(f.w, build, f.w.tempwavfile);
 
